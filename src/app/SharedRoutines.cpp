@@ -1,0 +1,52 @@
+#include "app/SharedRoutines.h"
+
+#include "app/Dialogs.h"
+#include "app/TextCodec.h"
+#include "data/Dataset.h"
+
+namespace tessaly {
+
+void ShowInfo(const QString& text) {
+    Dialogs::info(text);
+}
+
+bool AskConfirm(const QString& text, const QString& caption) {
+    return Dialogs::confirm(text, caption);
+}
+
+void PlainMessage(const QString& text) {
+    Dialogs::plain(text);
+}
+
+bool OpenDataSet(Dataset& dataset, const QString& statement, bool report, const Params& params) {
+    try {
+        dataset.close();
+        dataset.setSql(statement, params);
+        dataset.open();
+        return true;
+    } catch (...) {
+        if (report) {
+            PlainMessage(QStringLiteral("打开数据表失败"));
+        }
+        return false;
+    }
+}
+
+QString ZeroPad(int value, int width) {
+    qint64 power = 1;
+    for (int i = 0; i < width; ++i) {
+        power *= 10;
+    }
+    const QString sum = QString::number(qint64(value) + power);
+    return sum.right(width);
+}
+
+QString TextAfter(const QString& text, QChar separator) {
+    const int at = int(text.indexOf(separator));
+    if (at < 0) {
+        return text;
+    }
+    return textcodec::cutToGbBytes(text.mid(at + 1), 500);
+}
+
+}  // namespace tessaly

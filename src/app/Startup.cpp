@@ -1,0 +1,140 @@
+#include "app/Startup.h"
+
+#include "app/AppSettings.h"
+#include "app/AppState.h"
+#include "app/Dialogs.h"
+#include "app/TessalyApplication.h"
+#include "data/DataModule.h"
+#include "data/PgConnection.h"
+#include "data/Schema.h"
+#include "data/SqlCipherConnection.h"
+#if __has_include("demo/DemoMaker.h")
+#include "demo/DemoMaker.h"
+#define TESSALY_DEMO_READY 1
+#endif
+#include "map/TFMain.h"
+
+#include <unistd.h>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFont>
+#include <cstdio>
+
+namespace tessaly {
+
+namespace {
+
+void setupFonts(QApplication& app) {
+    // "宋体" is the window font; where SimSun is missing the Noto CJK faces stand in.
+    QFont::insertSubstitutions(QStringLiteral("宋体"),
+                               {QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC"),
+                                QStringLiteral("Noto Sans CJK SC")});
+    QFont font(QStringLiteral("宋体"));
+    font.setPixelSize(12);
+    app.setFont(font);
+}
+
+bool hasFlag(int argc, char** argv, const char* flag) {
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], flag) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void say(const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    std::fputs("\n", stdout);
+}
+
+int makeDemo(const QString& folder) {
+    try {
+#ifdef TESSALY_DEMO_READY
+        DemoMaker(20261221).make(folder);
+#endif
+        say(QStringLiteral("演示文件夹已生成：") + QDir(folder).absolutePath());
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+}
+
+int newDatabase() {
+    try {
+        std::unique_ptr<Connection> cn;
+        if (AppSettings::dbKind() == QLatin1String("SQL")) {
+            cn = PgConnection::open(
+                PgConnection::conninfoFromLinkFile(AppPath + QStringLiteral("dorn.udl")));
+        } else {
+            cn = SqlCipherConnection::create(AppPath + QStringLiteral("vemra.udl"),
+                                             AppSettings::dbPassword());
+        }
+        Schema::createTables(*cn);
+        say(QStringLiteral("新数据库已建立。"));
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+}
+
+}  // namespace
+
+int runTessaly(int argc, char** argv) {
+    const bool batch = hasFlag(argc, argv, "--make-demo") || hasFlag(argc, argv, "--new-database");
+    if (batch && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");  // no window is shown; pictures are painted
+    }
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
+        // The browser's sandbox refuses to start as root (tests, CI); users are not root.
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    TessalyApplication app(argc, argv);
+    setupFonts(app);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("社区Tessaly"));
+    parser.addHelpOption();
+    const QCommandLineOption home(QStringLiteral("home"), QStringLiteral("应用程序文件夹"),
+                                  QStringLiteral("DIR"));
+    const QCommandLineOption demo(QStringLiteral("make-demo"), QStringLiteral("生成演示文件夹"),
+                                  QStringLiteral("DIR"));
+    const QCommandLineOption fresh(QStringLiteral("new-database"),
+                                   QStringLiteral("在应用程序文件夹中建立新的空数据库"));
+    parser.addOptions({home, demo, fresh});
+    parser.process(app);
+
+    if (parser.isSet(demo)) {
+        return makeDemo(parser.value(demo));
+    }
+    QString folder = QCoreApplication::applicationDirPath();
+    if (qEnvironmentVariableIsSet("TESSALY_HOME")) {
+        folder = qEnvironmentVariable("TESSALY_HOME");
+    }
+    if (parser.isSet(home)) {
+        folder = parser.value(home);
+    }
+    setupAppPath(folder);
+    if (parser.isSet(fresh)) {
+        return newDatabase();
+    }
+
+    Fdm = new TFdm();
+    if (!DbConnected) {
+        delete Fdm;
+        return 1;
+    }
+    int code = 0;
+    {
+        TFMain window(*Fdm);
+        window.showMaximized();
+        code = app.exec();
+    }
+    delete Fdm;
+    return code;
+}
+
+}  // namespace tessaly

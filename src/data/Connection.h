@@ -1,0 +1,56 @@
+#pragma once
+
+#include "data/ResultSet.h"
+
+#include <QString>
+#include <QVariantList>
+#include <memory>
+
+namespace tessaly {
+
+enum class Dialect { SQLite, PostgreSQL };
+using Params = QVariantList;
+
+// One database connection. Statements use "?" placeholders; values always travel as bound
+// parameters. Every failure throws DbError carrying the database's message.
+class Connection {
+public:
+    virtual ~Connection() = default;
+    virtual Dialect dialect() const = 0;
+    // Runs a statement that returns no rows; the result is the number of rows changed.
+    virtual int exec(const QString& sql, const Params& params = {}) = 0;
+    virtual ResultSet query(const QString& sql, const Params& params = {}) = 0;
+    // Runs an insert and returns the key of the new row (its column keyColumn).
+    virtual qint64 insert(const QString& sql, const Params& params,
+                          const QString& keyColumn = QStringLiteral("id")) = 0;
+    virtual void begin() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+    virtual bool tableExists(const QString& table) = 0;
+};
+
+// Rolls back unless commit() was called; keeps multi-statement changes all-or-nothing.
+class Transaction {
+public:
+    explicit Transaction(Connection& cn) : m_cn(cn) { m_cn.begin(); }
+    ~Transaction() {
+        if (!m_done) {
+            try {
+                m_cn.rollback();
+            } catch (...) {
+            }
+        }
+    }
+    void commit() {
+        m_cn.commit();
+        m_done = true;
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+private:
+    Connection& m_cn;
+    bool m_done = false;
+};
+
+}  // namespace tessaly

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "data/Connection.h"
+#include "data/Dataset.h"
+
+#include <QObject>
+#include <memory>
+
+namespace tessaly {
+
+// The data module: the one connection and the shared scratch datasets.
+class TFdm : public QObject {
+    Q_OBJECT
+public:
+    // Connects by the database kind of the settings; on failure shows "数据库连接失败！" and
+    // leaves DbConnected false.
+    TFdm();
+    // Uses a connection made elsewhere (tests, the demo maker).
+    explicit TFdm(std::unique_ptr<Connection> connection);
+    ~TFdm() override;
+
+    // Opens the connection of a kind: "MDB" the encrypted file AppPath + "vemra.udl",
+    // "SQL" the server named by AppPath + "dorn.udl". Throws DbError.
+    static std::unique_ptr<Connection> connect(const QString& kind);
+
+    // The version check of an opened database: creates ver when missing, and on any other
+    // version than the current one records it and gives every building 8 by 8.
+    void UpgradeSchema();
+
+    Connection* cn = nullptr;
+    Dataset* tmpdb = nullptr;
+    Dataset* tmpdb2 = nullptr;
+    Dataset* tmpdb3 = nullptr;
+    Dataset* ADOQSpare1 = nullptr;
+
+private:
+    void DataModuleCreate();
+    void makeDatasets();
+
+    std::unique_ptr<Connection> m_connection;
+};
+
+// The single instance, alive from start-up until the process ends.
+extern TFdm* Fdm;
+
+}  // namespace tessaly

@@ -1,0 +1,335 @@
+#include "data/Dataset.h"
+
+#include "data/DbError.h"
+
+#include <QRegularExpression>
+
+namespace tessaly {
+
+Dataset::Dataset(Connection* connection, QObject* parent) : QObject(parent), m_cn(connection) {}
+
+void Dataset::setSql(const QString& sql, const Params& params) {
+    close();
+    m_sql = sql;
+    m_params = params;
+    m_tableOverride = false;
+    deduceTable();
+}
+
+void Dataset::setUpdateTable(const QString& table, const QString& key) {
+    m_table = table;
+    m_key = key;
+    m_tableOverride = true;
+}
+
+void Dataset::deduceTable() {
+    static const QRegularExpression plain(
+        QStringLiteral(R"(^\s*select\s+.+?\s+from\s+([A-Za-z_][A-Za-z0-9_]*)\s*(?:where\b.*)?$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression compound(
+        QStringLiteral(R"(\b(join|union|group|having)\b|,\s*\w+\s+where)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto m = plain.match(m_sql);
+    m_table = (m.hasMatch() && !compound.match(m_sql).hasMatch()) ? m.captured(1) : QString();
+    m_key = QStringLiteral("id");
+}
+
+void Dataset::open() {
+    if (isActive()) {
+        return;
+    }
+    if (!m_cn) {
+        throw DbError(QStringLiteral("数据集没有数据库连接"));
+    }
+    m_rows = m_cn->query(m_sql, m_params);
+    if (!m_tableOverride && m_rows.columnIndex(m_key) < 0) {
+        m_key.clear();
+    }
+    m_current = m_rows.rowCount() > 0 ? 0 : -1;
+    m_modified = false;
+    setState(State::Browse);
+    Q_EMIT opened();
+    Q_EMIT currentChanged(m_current);
+}
+
+void Dataset::close() {
+    if (!isActive()) {
+        return;
+    }
+    m_rows = ResultSet();
+    m_current = -1;
+    m_buffer.clear();
+    m_original.clear();
+    m_modified = false;
+    setState(State::Inactive);
+    Q_EMIT closed();
+}
+
+void Dataset::setState(State state) {
+    if (m_state != state) {
+        m_state = state;
+        Q_EMIT stateChanged(state);
+    }
+}
+
+void Dataset::requireActive(const char* action) const {
+    if (!isActive()) {
+        throw AppError(QStringLiteral("数据集未打开，不能%1").arg(QString::fromUtf8(action)));
+    }
+}
+
+void Dataset::requireField(int col, const QString& name) const {
+    if (col < 0) {
+        throw AppError(QStringLiteral("字段不存在：") + name);
+    }
+}
+
+void Dataset::setRecNo(int row) {
+    requireActive("移动记录");
+    if (row == m_current) {
+        return;
+    }
+    const int pendingInsert = m_state == State::Insert ? m_current : -1;
+    checkBrowseMode();
+    if (pendingInsert >= 0 && m_current != pendingInsert && row > pendingInsert) {
+        --row;  // the dropped new record was above the target
+    }
+    if (row < 0 || row >= recordCount()) {
+        return;
+    }
+    m_current = row;
+    Q_EMIT currentChanged(m_current);
+}
+
+void Dataset::first() {
+    if (isActive() && !isEmpty()) {
+        setRecNo(0);
+    }
+}
+
+void Dataset::next() {
+    if (isActive() && m_current >= 0 && m_current < recordCount()) {
+        checkBrowseMode();
+        ++m_current;
+        if (m_current < recordCount()) {
+            Q_EMIT currentChanged(m_current);
+        }
+    }
+}
+
+bool Dataset::eof() const {
+    return !isActive() || m_current < 0 || m_current >= recordCount();
+}
+
+QVariant Dataset::value(const QString& field) const {
+    const int col = fieldIndex(field);
+    requireField(col, field);
+    if (isEditing()) {
+        return m_buffer.value(col);
+    }
+    if (m_current < 0 || m_current >= recordCount()) {
+        return {};
+    }
+    return m_rows.value(m_current, col);
+}
+
+QString Dataset::text(const QString& field) const {
+    return value(field).toString();
+}
+
+QVariant Dataset::valueAt(int row, int col) const {
+    if (row == m_current && isEditing()) {
+        return m_buffer.value(col);
+    }
+    if (row < 0 || row >= recordCount() || col < 0 || col >= m_rows.columnCount()) {
+        return {};
+    }
+    return m_rows.value(row, col);
+}
+
+void Dataset::setValue(const QString& field, const QVariant& value) {
+    requireActive("修改记录");
+    const int col = fieldIndex(field);
+    requireField(col, field);
+    if (!isEditing()) {
+        edit();
+    }
+    if (m_buffer[col] == value && m_buffer[col].isNull() == value.isNull()) {
+        return;
+    }
+    m_buffer[col] = value;
+    m_changed[col] = true;
+    m_modified = true;
+    Q_EMIT rowChanged(m_current);
+}
+
+void Dataset::setValueAt(int row, int col, const QVariant& value) {
+    setRecNo(row);
+    if (m_current == row) {
+        setValue(m_rows.columns().at(col), value);
+    }
+}
+
+void Dataset::edit() {
+    requireActive("编辑记录");
+    if (isEditing()) {
+        return;
+    }
+    if (isEmpty()) {
+        append();
+        return;
+    }
+    m_buffer = m_rows.rowValues(m_current);
+    m_original = m_buffer;
+    m_changed.assign(m_buffer.size(), false);
+    m_modified = false;
+    setState(State::Edit);
+}
+
+void Dataset::append() {
+    requireActive("新增记录");
+    checkBrowseMode();
+    const int n = m_rows.columnCount();
+    m_buffer = QVariantList(n);
+    m_original = m_buffer;
+    m_changed.assign(n, false);
+    m_modified = false;
+    m_rows.appendRow(m_buffer);
+    m_current = recordCount() - 1;
+    setState(State::Insert);
+    Q_EMIT rowInserted(m_current);
+    Q_EMIT currentChanged(m_current);
+}
+
+void Dataset::post() {
+    if (m_state == State::Insert) {
+        postInsert();
+    } else if (m_state == State::Edit) {
+        postEdit();
+    } else {
+        return;
+    }
+    m_rows.setRow(m_current, m_buffer);
+    m_modified = false;
+    setState(State::Browse);
+    Q_EMIT rowChanged(m_current);
+}
+
+void Dataset::postInsert() {
+    if (m_table.isEmpty()) {
+        throw AppError(QStringLiteral("此数据不能修改"));
+    }
+    QStringList columns;
+    QStringList marks;
+    Params values;
+    const int keyCol = m_key.isEmpty() ? -1 : fieldIndex(m_key);
+    for (int c = 0; c < m_rows.columnCount(); ++c) {
+        if (c != keyCol && m_changed[c]) {
+            columns << m_rows.columns().at(c);
+            marks << QStringLiteral("?");
+            values << m_buffer[c];
+        }
+    }
+    const QString sql = columns.isEmpty()
+                            ? QStringLiteral("insert into %1 default values").arg(m_table)
+                            : QStringLiteral("insert into %1(%2) values(%3)")
+                                  .arg(m_table, columns.join(','), marks.join(','));
+    const qint64 id = keyCol >= 0 ? m_cn->insert(sql, values, m_key) : (m_cn->exec(sql, values), 0);
+    if (keyCol >= 0) {
+        m_buffer[keyCol] = id;
+    }
+}
+
+QString Dataset::whereForCurrent(Params& params) const {
+    if (!m_key.isEmpty()) {
+        params << m_original.value(fieldIndex(m_key));
+        return m_key + QStringLiteral("=?");
+    }
+    // Without a key the row is found by all its original values.
+    QStringList parts;
+    for (int c = 0; c < m_rows.columnCount(); ++c) {
+        const QString& name = m_rows.columns().at(c);
+        if (m_original[c].isNull()) {
+            parts << name + QStringLiteral(" is null");
+        } else {
+            parts << name + QStringLiteral("=?");
+            params << m_original[c];
+        }
+    }
+    return parts.join(QStringLiteral(" and "));
+}
+
+void Dataset::postEdit() {
+    if (!m_modified) {
+        return;
+    }
+    if (m_table.isEmpty()) {
+        throw AppError(QStringLiteral("此数据不能修改"));
+    }
+    QStringList sets;
+    Params values;
+    for (int c = 0; c < m_rows.columnCount(); ++c) {
+        if (m_changed[c]) {
+            sets << m_rows.columns().at(c) + QStringLiteral("=?");
+            values << m_buffer[c];
+        }
+    }
+    const QString where = whereForCurrent(values);
+    m_cn->exec(QStringLiteral("update %1 set %2 where %3").arg(m_table, sets.join(','), where),
+               values);
+}
+
+void Dataset::cancel() {
+    if (m_state == State::Insert) {
+        const int row = m_current;
+        m_rows.removeRow(row);
+        m_current = std::min(row, recordCount() - 1);
+        m_modified = false;
+        setState(State::Browse);
+        Q_EMIT rowRemoved(row);
+        Q_EMIT currentChanged(m_current);
+    } else if (m_state == State::Edit) {
+        m_modified = false;
+        setState(State::Browse);
+        Q_EMIT rowChanged(m_current);
+    }
+}
+
+void Dataset::remove() {
+    requireActive("删除记录");
+    if (m_state == State::Insert) {
+        cancel();  // a pending new record touches no row
+        return;
+    }
+    if (m_state == State::Edit) {
+        cancel();
+    }
+    if (isEmpty() || m_current < 0) {
+        throw AppError(QStringLiteral("没有可删除的记录"));
+    }
+    if (m_table.isEmpty()) {
+        throw AppError(QStringLiteral("此数据不能修改"));
+    }
+    m_original = m_rows.rowValues(m_current);
+    Params values;
+    const QString where = whereForCurrent(values);
+    m_cn->exec(QStringLiteral("delete from %1 where %2").arg(m_table, where), values);
+    const int row = m_current;
+    m_rows.removeRow(row);
+    m_current = std::min(row, recordCount() - 1);
+    Q_EMIT rowRemoved(row);
+    Q_EMIT currentChanged(m_current);
+}
+
+void Dataset::checkBrowseMode() {
+    if (!isEditing()) {
+        return;
+    }
+    if (m_modified) {
+        post();
+    } else {
+        cancel();
+    }
+}
+
+}  // namespace tessaly

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "data/Connection.h"
+#include "data/ResultSet.h"
+
+#include <QObject>
+#include <QVariant>
+#include <vector>
+
+namespace tessaly {
+
+// A static-cursor dataset over one select, with the record behaviour the windows rely on:
+// close / statement / open, a current record, the states inactive, browse, edit and insert,
+// and post, cancel, remove written back to the table the select reads from.
+class Dataset : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+
+    explicit Dataset(Connection* connection = nullptr, QObject* parent = nullptr);
+
+    void setConnection(Connection* connection) { m_cn = connection; }
+    Connection* connection() const { return m_cn; }
+
+    // Setting a statement closes the dataset. A plain "select ... from <table> ..." is
+    // updatable: its table is taken from the statement and its key is "id" when present.
+    void setSql(const QString& sql, const Params& params = {});
+    const QString& sql() const { return m_sql; }
+    const Params& params() const { return m_params; }
+    // Overrides the table and key found in the statement (key empty: rows matched by value).
+    void setUpdateTable(const QString& table, const QString& key);
+    QString updateTable() const { return m_table; }
+
+    void open();
+    void close();
+    bool isActive() const { return m_state != State::Inactive; }
+    State state() const { return m_state; }
+    bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
+    bool isModified() const { return m_modified; }
+
+    int recordCount() const { return m_rows.rowCount(); }
+    bool isEmpty() const { return recordCount() == 0; }
+    // Index of the current record, -1 when there is none.
+    int recNo() const { return m_current; }
+    // Moving to another record first posts a changed pending record, else cancels it.
+    void setRecNo(int row);
+    void first();
+    void next();
+    bool eof() const;
+
+    QStringList fieldNames() const { return m_rows.columns(); }
+    int fieldIndex(const QString& name) const { return m_rows.columnIndex(name); }
+    // Fields of the current record, including what is typed into a pending record.
+    QVariant value(const QString& field) const;
+    QString text(const QString& field) const;
+    void setValue(const QString& field, const QVariant& value);
+    // Any row, for item models; the pending record shows its edit buffer.
+    QVariant valueAt(int row, int col) const;
+    void setValueAt(int row, int col, const QVariant& value);
+
+    // Edit of an empty dataset starts an insert, as the windows expect.
+    void edit();
+    void append();
+    void post();
+    void cancel();
+    void remove();
+    void checkBrowseMode();
+
+Q_SIGNALS:
+    void opened();
+    void closed();
+    void rowInserted(int row);
+    void rowRemoved(int row);
+    void rowChanged(int row);
+    void currentChanged(int row);
+    void stateChanged(Dataset::State state);
+
+private:
+    void requireActive(const char* action) const;
+    void requireField(int col, const QString& name) const;
+    void setState(State state);
+    void postInsert();
+    void postEdit();
+    void deduceTable();
+    QString whereForCurrent(Params& params) const;
+
+    Connection* m_cn = nullptr;
+    QString m_sql;
+    Params m_params;
+    QString m_table;
+    QString m_key;
+    bool m_tableOverride = false;
+    ResultSet m_rows;
+    State m_state = State::Inactive;
+    int m_current = -1;
+    QVariantList m_buffer;
+    QVariantList m_original;
+    std::vector<bool> m_changed;
+    bool m_modified = false;
+};
+
+}  // namespace tessaly

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "app/Errors.h"
+
+namespace tessaly {
+
+// A database failure: a Chinese line saying what failed, then the engine's own message.
+class DbError : public AppError {
+public:
+    DbError(const QString& what, const QString& engineMessage = {})
+        : AppError(engineMessage.isEmpty() ? what : what + '\n' + engineMessage),
+          m_engineMessage(engineMessage) {}
+    QString engineMessage() const { return m_engineMessage; }
+
+private:
+    QString m_engineMessage;
+};
+
+}  // namespace tessaly

@@ -1,0 +1,161 @@
+#include "data/PgConnection.h"
+
+#include "app/TextCodec.h"
+#include "data/DbError.h"
+
+#include <libpq-fe.h>
+#include <QFile>
+#include <vector>
+
+namespace tessaly {
+
+struct PgConnection::Result {
+    PGresult* res;
+    ~Result() { PQclear(res); }
+};
+
+std::unique_ptr<PgConnection> PgConnection::open(const QString& conninfo) {
+    PGconn* conn = PQconnectdb(conninfo.toUtf8().constData());
+    if (!conn || PQstatus(conn) != CONNECTION_OK) {
+        const QString msg = conn ? QString::fromUtf8(PQerrorMessage(conn)).trimmed() : QString();
+        PQfinish(conn);
+        throw DbError(QStringLiteral("无法连接数据库服务器"), msg);
+    }
+    PQsetClientEncoding(conn, "UTF8");
+    std::unique_ptr<PgConnection> cn(new PgConnection(conn));
+    cn->exec(QStringLiteral("set client_min_messages to warning"));
+    return cn;
+}
+
+QString PgConnection::conninfoFromLinkFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw DbError(QStringLiteral("数据连接文件不存在或无法读取：") + path);
+    }
+    QString text;
+    for (const QString& line : textcodec::decodeText(file.readAll()).split('\n')) {
+        const QString t = line.trimmed();
+        if (!t.isEmpty() && !t.startsWith('#') && !t.startsWith(';') && !t.startsWith('[')) {
+            text = t;
+            break;
+        }
+    }
+    if (text.isEmpty()) {
+        throw DbError(QStringLiteral("数据连接文件是空的：") + path);
+    }
+    if (text.contains('=') || text.contains(QStringLiteral("://"))) {
+        return text;
+    }
+    return QStringLiteral("service=") + text;
+}
+
+PgConnection::~PgConnection() {
+    PQfinish(m_conn);
+}
+
+QString PgConnection::numberPlaceholders(const QString& sql) {
+    QString out;
+    out.reserve(sql.size() + 8);
+    int n = 0;
+    QChar quote;
+    for (QChar c : sql) {
+        if (!quote.isNull()) {
+            if (c == quote) {
+                quote = QChar();
+            }
+            out += c;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+            out += c;
+        } else if (c == '?') {
+            out += '$' + QString::number(++n);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+PgConnection::Result PgConnection::run(const QString& sql, const Params& params,
+                                       const QString& what) {
+    std::vector<QByteArray> values;
+    std::vector<const char*> pointers;
+    values.reserve(params.size());
+    for (const QVariant& v : params) {
+        if (!v.isValid() || v.isNull()) {
+            values.emplace_back();
+            pointers.push_back(nullptr);
+        } else {
+            values.push_back(v.typeId() == QMetaType::Bool ? QByteArray(v.toBool() ? "1" : "0")
+                                                           : v.toString().toUtf8());
+            pointers.push_back(values.back().constData());
+        }
+    }
+    Result r{PQexecParams(m_conn, numberPlaceholders(sql).toUtf8().constData(),
+                          int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0)};
+    const auto status = PQresultStatus(r.res);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        throw DbError(what, QString::fromUtf8(PQerrorMessage(m_conn)).trimmed());
+    }
+    return r;
+}
+
+int PgConnection::exec(const QString& sql, const Params& params) {
+    Result r = run(sql, params, QStringLiteral("执行数据库语句失败"));
+    return QByteArray(PQcmdTuples(r.res)).toInt();
+}
+
+ResultSet PgConnection::query(const QString& sql, const Params& params) {
+    Result r = run(sql, params, QStringLiteral("读取数据失败"));
+    const int cols = PQnfields(r.res);
+    QStringList names;
+    for (int c = 0; c < cols; ++c) {
+        names << QString::fromUtf8(PQfname(r.res, c));
+    }
+    ResultSet rs(names);
+    const int rows = PQntuples(r.res);
+    rs.reserve(rows);
+    std::vector<bool> integer(cols);
+    for (int c = 0; c < cols; ++c) {
+        const Oid type = PQftype(r.res, c);
+        integer[c] = type == 20 || type == 21 || type == 23;  // int8, int2, int4
+    }
+    for (int row = 0; row < rows; ++row) {
+        for (int c = 0; c < cols; ++c) {
+            if (PQgetisnull(r.res, row, c)) {
+                rs.addNull();
+            } else if (integer[c]) {
+                rs.addInteger(QByteArray(PQgetvalue(r.res, row, c)).toLongLong());
+            } else {
+                rs.addText(PQgetvalue(r.res, row, c), PQgetlength(r.res, row, c));
+            }
+        }
+        rs.endRow();
+    }
+    return rs;
+}
+
+qint64 PgConnection::insert(const QString& sql, const Params& params, const QString& keyColumn) {
+    const ResultSet rs = query(sql + QStringLiteral(" returning ") + keyColumn, params);
+    return rs.rowCount() > 0 ? rs.value(0, 0).toLongLong() : 0;
+}
+
+void PgConnection::begin() {
+    exec(QStringLiteral("begin"));
+}
+
+void PgConnection::commit() {
+    exec(QStringLiteral("commit"));
+}
+
+void PgConnection::rollback() {
+    exec(QStringLiteral("rollback"));
+}
+
+bool PgConnection::tableExists(const QString& table) {
+    const ResultSet rs =
+        query(QStringLiteral("select to_regclass(?) is not null"), {table.toLower()});
+    return rs.rowCount() > 0 && rs.text(0, 0) == QLatin1String("t");
+}
+
+}  // namespace tessaly

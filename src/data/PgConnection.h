@@ -1,0 +1,39 @@
+#pragma once
+
+#include "data/Connection.h"
+
+struct pg_conn;
+
+namespace tessaly {
+
+// The server database: PostgreSQL through libpq. Passwords belong in libpq's password file;
+// no message of ours ever carries the connection string.
+class PgConnection : public Connection {
+public:
+    static std::unique_ptr<PgConnection> open(const QString& conninfo);
+    // The content of dorn.udl: a libpq connection string, a URI, or a bare service name.
+    static QString conninfoFromLinkFile(const QString& path);
+    ~PgConnection() override;
+
+    Dialect dialect() const override { return Dialect::PostgreSQL; }
+    int exec(const QString& sql, const Params& params = {}) override;
+    ResultSet query(const QString& sql, const Params& params = {}) override;
+    qint64 insert(const QString& sql, const Params& params,
+                  const QString& keyColumn = QStringLiteral("id")) override;
+    void begin() override;
+    void commit() override;
+    void rollback() override;
+    bool tableExists(const QString& table) override;
+
+    // "?" placeholders become $1, $2 … outside quoted literals and identifiers.
+    static QString numberPlaceholders(const QString& sql);
+
+private:
+    explicit PgConnection(pg_conn* conn) : m_conn(conn) {}
+    struct Result;
+    Result run(const QString& sql, const Params& params, const QString& what);
+
+    pg_conn* m_conn;
+};
+
+}  // namespace tessaly

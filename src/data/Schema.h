@@ -1,0 +1,18 @@
+#pragma once
+
+#include "data/Connection.h"
+
+namespace tessaly {
+
+// The four tables, their column widths and indexes; the version check of an opened database.
+class Schema {
+public:
+    static constexpr const char* kVersion = "2011-11-28";
+
+    // Creates dwb, main, ver (with the current version) and labels1 with their indexes.
+    static void createTables(Connection& cn);
+    // Creates the indexes the lookups rely on where they are missing.
+    static void ensureIndexes(Connection& cn);
+};
+
+}  // namespace tessaly

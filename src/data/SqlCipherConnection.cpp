@@ -1,0 +1,212 @@
+#include "data/SqlCipherConnection.h"
+
+#include "data/DbError.h"
+
+#include <sqlcipher/sqlite3.h>
+#include <QFileInfo>
+
+namespace tessaly {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+// Pages are decrypted each time they are read from the file: the cache must hold the register.
+constexpr const char* kCacheSize = "PRAGMA cache_size=-65536";
+
+struct StatementGuard {
+    sqlite3_stmt* stmt;
+    ~StatementGuard() { sqlite3_finalize(stmt); }
+};
+
+QString engineMessage(sqlite3* db) {
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
+
+void applyKey(sqlite3* db, const QString& password) {
+    const QByteArray key = password.toUtf8();
+    sqlite3_key(db, key.constData(), int(key.size()));
+}
+
+}  // namespace
+
+SqlCipherConnection::SqlCipherConnection(sqlite3* db, QString path, QString password)
+    : m_db(db), m_path(std::move(path)), m_password(std::move(password)) {}
+
+SqlCipherConnection::~SqlCipherConnection() {
+    sqlite3_close_v2(m_db);
+}
+
+std::unique_ptr<SqlCipherConnection> SqlCipherConnection::openWith(const QString& path,
+                                                                   const QString& password,
+                                                                   int flags) {
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(QFileInfo(path).absoluteFilePath().toUtf8().constData(), &db,
+                                   flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = db ? engineMessage(db) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        throw DbError(QStringLiteral("无法打开数据库文件"), msg);
+    }
+    applyKey(db, password);
+    std::unique_ptr<SqlCipherConnection> cn(new SqlCipherConnection(db, path, password));
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // Reading the schema checks the password and the file at once.
+    cn->query(QStringLiteral("select count(*) from sqlite_master"));
+    cn->exec(QString::fromLatin1(kCacheSize));
+    return cn;
+}
+
+std::unique_ptr<SqlCipherConnection> SqlCipherConnection::open(const QString& path,
+                                                               const QString& password) {
+    if (!QFileInfo(path).isFile()) {
+        throw DbError(QStringLiteral("数据库文件不存在：") + path);
+    }
+    return openWith(path, password, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX);
+}
+
+std::unique_ptr<SqlCipherConnection> SqlCipherConnection::create(const QString& path,
+                                                                 const QString& password) {
+    if (QFileInfo::exists(path)) {
+        throw DbError(QStringLiteral("数据库文件已存在，不能覆盖：") + path);
+    }
+    return openWith(path, password,
+                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX);
+}
+
+void SqlCipherConnection::fail(const QString& what) const {
+    throw DbError(what, engineMessage(m_db));
+}
+
+sqlite3_stmt* SqlCipherConnection::prepare(const QString& sql, const Params& params) {
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK) {
+        fail(QStringLiteral("数据库语句错误"));
+    }
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant& v = params[i];
+        int rc;
+        if (!v.isValid() || v.isNull()) {
+            rc = sqlite3_bind_null(stmt, i + 1);
+        } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong ||
+                   v.typeId() == QMetaType::UInt || v.typeId() == QMetaType::Bool) {
+            rc = sqlite3_bind_int64(stmt, i + 1, v.toLongLong());
+        } else if (v.typeId() == QMetaType::Double) {
+            rc = sqlite3_bind_double(stmt, i + 1, v.toDouble());
+        } else if (v.typeId() == QMetaType::QByteArray) {
+            const QByteArray b = v.toByteArray();
+            rc = sqlite3_bind_blob(stmt, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        } else {
+            const QByteArray s = v.toString().toUtf8();
+            rc = sqlite3_bind_text(stmt, i + 1, s.constData(), int(s.size()), SQLITE_TRANSIENT);
+        }
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            fail(QStringLiteral("数据库参数错误"));
+        }
+    }
+    return stmt;
+}
+
+int SqlCipherConnection::exec(const QString& sql, const Params& params) {
+    StatementGuard g{prepare(sql, params)};
+    int rc;
+    while ((rc = sqlite3_step(g.stmt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) {
+        fail(QStringLiteral("执行数据库语句失败"));
+    }
+    return sqlite3_changes(m_db);
+}
+
+ResultSet SqlCipherConnection::query(const QString& sql, const Params& params) {
+    StatementGuard g{prepare(sql, params)};
+    const int n = sqlite3_column_count(g.stmt);
+    QStringList columns;
+    for (int i = 0; i < n; ++i) {
+        columns << QString::fromUtf8(sqlite3_column_name(g.stmt, i));
+    }
+    ResultSet rs(columns);
+    int rc;
+    while ((rc = sqlite3_step(g.stmt)) == SQLITE_ROW) {
+        for (int i = 0; i < n; ++i) {
+            switch (sqlite3_column_type(g.stmt, i)) {
+                case SQLITE_NULL:
+                    rs.addNull();
+                    break;
+                case SQLITE_INTEGER:
+                    rs.addInteger(sqlite3_column_int64(g.stmt, i));
+                    break;
+                case SQLITE_FLOAT:
+                    rs.addReal(sqlite3_column_double(g.stmt, i));
+                    break;
+                case SQLITE_BLOB:
+                    rs.addBlob(static_cast<const char*>(sqlite3_column_blob(g.stmt, i)),
+                               sqlite3_column_bytes(g.stmt, i));
+                    break;
+                default:
+                    rs.addText(reinterpret_cast<const char*>(sqlite3_column_text(g.stmt, i)),
+                               sqlite3_column_bytes(g.stmt, i));
+            }
+        }
+        rs.endRow();
+    }
+    if (rc != SQLITE_DONE) {
+        fail(QStringLiteral("读取数据失败"));
+    }
+    return rs;
+}
+
+qint64 SqlCipherConnection::insert(const QString& sql, const Params& params, const QString&) {
+    exec(sql, params);
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+void SqlCipherConnection::begin() {
+    exec(QStringLiteral("begin immediate"));
+}
+
+void SqlCipherConnection::commit() {
+    exec(QStringLiteral("commit"));
+}
+
+void SqlCipherConnection::rollback() {
+    exec(QStringLiteral("rollback"));
+}
+
+bool SqlCipherConnection::tableExists(const QString& table) {
+    const ResultSet rs = query(
+        QStringLiteral("select 1 from sqlite_master where type='table' and lower(name)=lower(?)"),
+        {table});
+    return rs.rowCount() > 0;
+}
+
+void SqlCipherConnection::backupTo(const QString& path) {
+    const QString target = QFileInfo(path).absoluteFilePath();
+    sqlite3* dest = nullptr;
+    if (sqlite3_open_v2(target.toUtf8().constData(), &dest,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        const QString msg = dest ? engineMessage(dest) : QString();
+        sqlite3_close_v2(dest);
+        throw DbError(QStringLiteral("无法创建备份文件"), msg);
+    }
+    applyKey(dest, m_password);
+    sqlite3_backup* backup = sqlite3_backup_init(dest, "main", m_db, "main");
+    int rc = SQLITE_ERROR;
+    if (backup) {
+        while ((rc = sqlite3_backup_step(backup, 256)) == SQLITE_OK || rc == SQLITE_BUSY ||
+               rc == SQLITE_LOCKED) {
+            if (rc != SQLITE_OK) {
+                sqlite3_sleep(20);
+            }
+        }
+        sqlite3_backup_finish(backup);
+    }
+    const QString msg = engineMessage(dest);
+    sqlite3_close_v2(dest);
+    if (rc != SQLITE_DONE) {
+        throw DbError(QStringLiteral("备份数据库失败"), msg);
+    }
+}
+
+}  // namespace tessaly

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "data/Connection.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tessaly {
+
+// The embedded database: one SQLCipher file encrypted with the password setting.
+class SqlCipherConnection : public Connection {
+public:
+    // Opens an existing file read-write; a missing file is a failure, never a new empty file.
+    // The schema is read once, so a wrong password or a damaged file fails here.
+    static std::unique_ptr<SqlCipherConnection> open(const QString& path, const QString& password);
+    // Makes a new encrypted file; refuses a file that exists.
+    static std::unique_ptr<SqlCipherConnection> create(const QString& path,
+                                                       const QString& password);
+    ~SqlCipherConnection() override;
+
+    Dialect dialect() const override { return Dialect::SQLite; }
+    int exec(const QString& sql, const Params& params = {}) override;
+    ResultSet query(const QString& sql, const Params& params = {}) override;
+    qint64 insert(const QString& sql, const Params& params,
+                  const QString& keyColumn = QStringLiteral("id")) override;
+    void begin() override;
+    void commit() override;
+    void rollback() override;
+    bool tableExists(const QString& table) override;
+
+    // A consistent snapshot into a new file encrypted with the same password (online backup).
+    void backupTo(const QString& path);
+    QString path() const { return m_path; }
+
+private:
+    SqlCipherConnection(sqlite3* db, QString path, QString password);
+    static std::unique_ptr<SqlCipherConnection> openWith(const QString& path,
+                                                         const QString& password, int flags);
+    sqlite3_stmt* prepare(const QString& sql, const Params& params);
+    [[noreturn]] void fail(const QString& what) const;
+
+    sqlite3* m_db;
+    QString m_path;
+    QString m_password;
+};
+
+}  // namespace tessaly

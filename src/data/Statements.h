@@ -1,0 +1,78 @@
+#pragma once
+
+#include "data/Connection.h"
+
+#include <QString>
+
+// Every statement the system sends, in one place. Values are always bound ("?"), also where
+// the statement compares with a name; identifiers come only from fixed lists.
+namespace tessaly::sql {
+
+// --- dwb: map links ---
+inline const QString selectAreas = QStringLiteral("select * from dwb where lb=0 ");
+inline const QString selectBuildingsOfArea =
+    QStringLiteral("select * from dwb where lb=1 and  bmpfile=?");
+inline const QString updateMarkerPosition =
+    QStringLiteral("update dwb set aleft=?, atop=?  where id= ? ");
+inline const QString insertArea =
+    QStringLiteral("insert into dwb(lb, acaption, aleft, atop) values(0, ?, ?, ?)");
+inline const QString insertBuilding = QStringLiteral(
+    "insert into dwb(lb, acaption, aleft, atop, bmpfile, aheight, awidth, aHint) "
+    "values(1, ?, ?, ?, ?, ?, ?, ?)");
+inline const QString deleteLink = QStringLiteral("delete from dwb where id= ? ");
+inline const QString renameArea = QStringLiteral("update dwb set acaption=? where id=?");
+inline const QString moveBuildingsToArea =
+    QStringLiteral("update dwb set bmpfile=? where lb=1 and bmpfile=?");
+inline const QString renameBuilding =
+    QStringLiteral("update dwb set acaption=?, aHeight=?, aWidth=?, aHint=? where id=?");
+inline const QString selectBuildingByName =
+    QStringLiteral("select * from dwb where lb=1 and acaption=?");
+inline const QString selectBuildingSize =
+    QStringLiteral("select aheight,awidth from dwb where lb=1 and acaption=?");
+inline const QString selectAreaOfBuilding =
+    QStringLiteral("select BmpFile from dwb where lb=1 and aHint=?");
+inline const QString clearLinks = QStringLiteral("delete from dwb ");
+inline const QString upgradeBuildingSizes =
+    QStringLiteral("update dwb set aheight=8, awidth=8 where lb=1 ");
+
+// --- main: the register ---
+inline const QString selectAllPeople = QStringLiteral("select * from main");
+inline const QString selectHousehold =
+    QStringLiteral("select * from main where dwhzlh1=? and fh1=?");
+// The column comes from the fixed column list of main, never from input.
+inline QString searchPeople(const QString& column) {
+    return QStringLiteral("select * from main  where ") + column + QStringLiteral(" like ?");
+}
+inline const QString selectNoPeople = QStringLiteral("select * from main where 1=2 ");
+inline const QString selectResident =
+    QStringLiteral("select xm1 from main where fh1=? and dwhzlh1=?");
+// The residents of a whole building at once; the first row of each room key wins.
+inline const QString selectBuildingResidents =
+    QStringLiteral("select fh1, xm1 from main where dwhzlh1=? order by id");
+inline const QString buildingStatistics = QStringLiteral(
+    "select xb1, count(*) as ncount from main where dwhzlh1=? group by xb1 "
+    "union select '总人数', count(*) from main where dwhzlh1=? "
+    "union select '总户数', count(*) from (select distinct fh1 from main where dwhzlh1=?) t");
+inline const QString renamePeopleBuilding =
+    QStringLiteral("update main set dwhzlh1=? where dwhzlh1=?");
+inline const QString importTemplate = QStringLiteral("select * from main where 1=2");
+inline const QString clearPeople = QStringLiteral("delete from main ");
+// The people query: conditions are appended from the fixed list below, joined by AND.
+inline const QString peopleQueryBase = QStringLiteral("select * from main where 1=1");
+inline const QString peopleQueryArea =
+    QStringLiteral(" and dwhzlh1 in (select acaption from dwb where lb=1 and bmpfile like ?)");
+inline const QString peopleQueryAreaWithLabels = QStringLiteral(
+    " and dwhzlh1 in (select aHint from labels1 where BmpFile like ? "
+    "union select acaption from dwb where lb=1 and bmpfile like ?)");
+inline const QString peopleQueryBuilding = QStringLiteral(" and dwhzlh1 like ?");
+inline const QString peopleQueryName = QStringLiteral(" and xm1 like ?");
+inline const QString peopleQueryIdNumber = QStringLiteral(" and sfzh1 like ?");
+
+// --- ver: the schema version ---
+inline const QString selectVersion = QStringLiteral("select * from ver");
+inline QString createVersionTable(Dialect d) {
+    return d == Dialect::SQLite ? QStringLiteral("create table ver(ver char(20),[memo] char(20) )")
+                                : QStringLiteral("create table ver(ver char(20),memo char(20) )");
+}
+
+}  // namespace tessaly::sql

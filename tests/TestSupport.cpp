@@ -1,0 +1,76 @@
+#include "TestSupport.h"
+
+#include "app/AppSettings.h"
+#include "data/PgConnection.h"
+#include "data/Schema.h"
+#include "data/SqlCipherConnection.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+
+namespace tessaly::test {
+
+TempAppFolder::TempAppFolder() {
+    setupAppPath(m_dir.path());
+}
+
+void TempAppFolder::writeFile(const QString& relative, const QByteArray& content) const {
+    const QString path = file(relative);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size()) {
+        qFatal("cannot write test file %s", qPrintable(path));
+    }
+}
+
+QString testPassword() {
+    return AppSettings::dbPassword();
+}
+
+std::unique_ptr<Connection> makeSqlCipherDatabase() {
+    auto cn = SqlCipherConnection::create(AppPath + QStringLiteral("vemra.udl"), testPassword());
+    Schema::createTables(*cn);
+    return cn;
+}
+
+std::unique_ptr<Connection> makePostgresDatabase(QString* skipReason) {
+    const QString conninfo = qEnvironmentVariable("TESSALY_TEST_PG");
+    if (conninfo.isEmpty()) {
+        *skipReason = QStringLiteral("PostgreSQL tests skipped: TESSALY_TEST_PG is not set");
+        return nullptr;
+    }
+    std::unique_ptr<PgConnection> cn;
+    try {
+        cn = PgConnection::open(conninfo);
+    } catch (const std::exception& e) {
+        *skipReason =
+            QStringLiteral("PostgreSQL server not reachable: ") + QString::fromUtf8(e.what());
+        return nullptr;
+    }
+    // Each test database is a schema of its own, so tests never see each other's rows.
+    const QString schema = QStringLiteral("t_%1_%2")
+                               .arg(QCoreApplication::applicationPid())
+                               .arg(QRandomGenerator::global()->generate());
+    cn->exec(QStringLiteral("create schema ") + schema);
+    cn->exec(QStringLiteral("set search_path to ") + schema);
+    Schema::createTables(*cn);
+    return cn;
+}
+
+std::unique_ptr<Connection> makeDatabase(const QString& kind, QString* skipReason) {
+    if (kind == QLatin1String("SQL")) {
+        return makePostgresDatabase(skipReason);
+    }
+    return makeSqlCipherDatabase();
+}
+
+QString fixturePath(const QString& relative) {
+    QString root = qEnvironmentVariable("TESSALY_TEST_FIXTURES");
+    if (root.isEmpty()) {
+        root = QStringLiteral(TESSALY_TESTS_DIR);
+    }
+    return root + '/' + relative;
+}
+
+}  // namespace tessaly::test

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "app/AppState.h"
+#include "app/Dialogs.h"
+#include "app/TessalyApplication.h"
+#include "data/Connection.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace tessaly::test {
+
+// A fresh application folder: AppPath points at it, working folders made.
+class TempAppFolder {
+public:
+    TempAppFolder();
+    QString path() const { return tessaly::AppPath; }
+    QString file(const QString& relative) const { return tessaly::AppPath + relative; }
+    void writeFile(const QString& relative, const QByteArray& content) const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// The password tests use for their encrypted databases.
+QString testPassword();
+// An encrypted database "vemra.udl" with all tables, made in the current AppPath.
+std::unique_ptr<Connection> makeSqlCipherDatabase();
+// A connection to the test server with an empty schema of its own, or nullptr with a skip
+// reason. Under CI=true a missing server is a failure, never a skip.
+std::unique_ptr<Connection> makePostgresDatabase(QString* skipReason);
+// makeSqlCipherDatabase or makePostgresDatabase by kind ("MDB" or "SQL").
+std::unique_ptr<Connection> makeDatabase(const QString& kind, QString* skipReason);
+// Folder with the small committed fixtures of the tests.
+QString fixturePath(const QString& relative);
+
+}  // namespace tessaly::test
+
+// Like QTEST_MAIN, with the application's error handling and scripted dialogs.
+#define TESSALY_TEST_MAIN(TestObject)                \
+    int main(int argc, char** argv) {                \
+        qputenv("QT_QPA_PLATFORM", "offscreen");     \
+        tessaly::TessalyApplication app(argc, argv); \
+        tessaly::Dialogs::setScripted(true);         \
+        TestObject tc;                               \
+        QTEST_SET_MAIN_SOURCE_PATH                   \
+        return QTest::qExec(&tc, argc, argv);        \
+    }
+
+// Data-driven over both database kinds: adds the column "kind" with rows "MDB" and "SQL".
+#define TESSALY_BOTH_BACKENDS_DATA()               \
+    QTest::addColumn<QString>("kind");             \
+    QTest::newRow("MDB") << QStringLiteral("MDB"); \
+    QTest::newRow("SQL") << QStringLiteral("SQL")
+
+// Opens the backend of the data row's "kind" into var; skips (or under CI fails) without server.
+#define TESSALY_OPEN_BACKEND(var, kind)                          \
+    QString var##Skip;                                           \
+    auto var = tessaly::test::makeDatabase(kind, &var##Skip);    \
+    if (!var) {                                                  \
+        if (qEnvironmentVariable("CI") == QLatin1String("true")) \
+            QFAIL(qPrintable(var##Skip));                        \
+        QSKIP(qPrintable(var##Skip));                            \
+    }
