@@ -141,7 +141,8 @@ void ConfigIni::writeString(const QString& section, const QString& key,
                             const QString& value) const {
     const QString failed = QStringLiteral("无法写入配置文件：") + m_path;
     const QFileInfo info(m_path);
-    if (info.exists() && !info.isWritable()) {
+    // A file without its owner's write bit is read-only, also for an administrator.
+    if (info.exists() && (!info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner))) {
         throw AppError(failed);
     }
     IniText ini = load(m_path).value_or(IniText{});

@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/TextCodec.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
@@ -33,6 +34,16 @@ QWidget* activeParent() {
     return QApplication::activeWindow();
 }
 
+// The clerk reads Chinese button captions whatever the system's language.
+void localizeButtons(QMessageBox& box) {
+    if (QAbstractButton* ok = box.button(QMessageBox::Ok)) {
+        ok->setText(QStringLiteral("确定"));
+    }
+    if (QAbstractButton* cancel = box.button(QMessageBox::Cancel)) {
+        cancel->setText(QStringLiteral("取消"));
+    }
+}
+
 // "caption|pattern|caption|pattern" into Qt's "caption (pattern);;..." entries.
 QStringList qtFilters(const QString& filter) {
     const QStringList parts = filter.split('|');
@@ -57,6 +68,7 @@ void Dialogs::info(const QString& text) {
     }
     QMessageBox box(QMessageBox::Information, QStringLiteral("Orvelo软件"), shown, QMessageBox::Ok,
                     activeParent());
+    localizeButtons(box);
     box.exec();
 }
 
@@ -67,8 +79,7 @@ bool Dialogs::confirm(const QString& text, const QString& caption) {
     }
     QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok | QMessageBox::Cancel,
                     activeParent());
-    box.setButtonText(QMessageBox::Ok, QStringLiteral("确定"));
-    box.setButtonText(QMessageBox::Cancel, QStringLiteral("取消"));
+    localizeButtons(box);
     box.setEscapeButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Ok;
 }
@@ -80,7 +91,7 @@ void Dialogs::plain(const QString& text) {
     }
     QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(kAppTitle), text, QMessageBox::Ok,
                     activeParent());
-    box.setButtonText(QMessageBox::Ok, QStringLiteral("确定"));
+    localizeButtons(box);
     box.exec();
 }
 
@@ -91,7 +102,7 @@ void Dialogs::error(const QString& text) {
     }
     QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kAppTitle), text, QMessageBox::Ok,
                     activeParent());
-    box.setButtonText(QMessageBox::Ok, QStringLiteral("确定"));
+    localizeButtons(box);
     box.exec();
 }
 

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs
+# the whole test suite, PostgreSQL tests included (a private server on loopback is started when
+# TESSALY_TEST_PG names none), then runs each fuzzer briefly.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/install-deps.sh"
+build=${TESSALY_TEST_BUILD:-$root/build-test}
+bash "$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=Debug -DTESSALY_SANITIZE=ON
+
+if [ -z "${TESSALY_TEST_PG:-}" ]; then
+  pgdir=$(mktemp -d /tmp/tessaly-pg.XXXXXX)
+  port=$((20000 + RANDOM % 20000))
+  trap 'bash "$root/scripts/pg-test-server.sh" stop "$pgdir"; rm -rf "$pgdir"' EXIT
+  bash "$root/scripts/pg-test-server.sh" start "$pgdir" "$port"
+  export TESSALY_TEST_PG="host=127.0.0.1 port=$port dbname=tessaly_test user=postgres"
+fi
+
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export QT_QPA_PLATFORM=offscreen
+cd "$build"
+ctest --output-on-failure -j "$(nproc)"
+if [ -f "$root/scripts/run-fuzzers.sh" ]; then
+  bash "$root/scripts/run-fuzzers.sh"
+fi
