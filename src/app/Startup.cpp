@@ -8,16 +8,14 @@
 #include "data/PgConnection.h"
 #include "data/Schema.h"
 #include "data/SqlCipherConnection.h"
-#if __has_include("demo/DemoMaker.h")
 #include "demo/DemoMaker.h"
-#define TESSALY_DEMO_READY 1
-#endif
 #include "map/TFMain.h"
 
 #include <unistd.h>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFont>
+#include <QScreen>
 #include <cstdio>
 
 namespace tessaly {
@@ -50,9 +48,7 @@ void say(const QString& text) {
 
 int makeDemo(const QString& folder) {
     try {
-#ifdef TESSALY_DEMO_READY
-        DemoMaker(20261221).make(folder);
-#endif
+        DemoMaker().make(folder);
         say(QStringLiteral("演示文件夹已生成：") + QDir(folder).absolutePath());
         return 0;
     } catch (const std::exception& e) {
@@ -130,6 +126,8 @@ int runTessaly(int argc, char** argv) {
     int code = 0;
     {
         TFMain window(*Fdm);
+        // Without a window manager (a bare X server) maximizing does nothing: fill the screen.
+        window.setGeometry(window.screen()->availableGeometry());
         window.showMaximized();
         code = app.exec();
     }

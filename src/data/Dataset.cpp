@@ -194,6 +194,7 @@ void Dataset::append() {
     m_original = m_buffer;
     m_changed.assign(n, false);
     m_modified = false;
+    Q_EMIT rowAboutToBeInserted(recordCount());
     m_rows.appendRow(m_buffer);
     m_current = recordCount() - 1;
     setState(State::Insert);
@@ -282,6 +283,7 @@ void Dataset::postEdit() {
 void Dataset::cancel() {
     if (m_state == State::Insert) {
         const int row = m_current;
+        Q_EMIT rowAboutToBeRemoved(row);
         m_rows.removeRow(row);
         m_current = std::min(row, recordCount() - 1);
         m_modified = false;
@@ -315,6 +317,7 @@ void Dataset::remove() {
     const QString where = whereForCurrent(values);
     m_cn->exec(QStringLiteral("delete from %1 where %2").arg(m_table, where), values);
     const int row = m_current;
+    Q_EMIT rowAboutToBeRemoved(row);
     m_rows.removeRow(row);
     m_current = std::min(row, recordCount() - 1);
     Q_EMIT rowRemoved(row);

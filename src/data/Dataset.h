@@ -69,7 +69,10 @@ public:
 Q_SIGNALS:
     void opened();
     void closed();
+    // Each insert and removal is announced before the row set changes and reported after.
+    void rowAboutToBeInserted(int row);
     void rowInserted(int row);
+    void rowAboutToBeRemoved(int row);
     void rowRemoved(int row);
     void rowChanged(int row);
     void currentChanged(int row);

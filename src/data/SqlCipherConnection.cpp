@@ -194,7 +194,7 @@ void SqlCipherConnection::backupTo(const QString& path) {
     sqlite3_backup* backup = sqlite3_backup_init(dest, "main", m_db, "main");
     int rc = SQLITE_ERROR;
     if (backup) {
-        while ((rc = sqlite3_backup_step(backup, 256)) == SQLITE_OK || rc == SQLITE_BUSY ||
+        while ((rc = sqlite3_backup_step(backup, -1)) == SQLITE_OK || rc == SQLITE_BUSY ||
                rc == SQLITE_LOCKED) {
             if (rc != SQLITE_OK) {
                 sqlite3_sleep(20);

@@ -1,5 +1,7 @@
 #include "map/TFMain.h"
 
+#include "admin/DataBackup.h"
+#include "admin/Tfsz_sys.h"
 #include "app/AppSettings.h"
 #include "app/AppState.h"
 #include "app/ConfigIni.h"
@@ -18,6 +20,7 @@
 #include "people/BuildingStats.h"
 #include "people/HouseholdGrid.h"
 #include "people/RegisterPage.h"
+#include "people/Tfpeople_cx.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -95,24 +98,36 @@ TFMain::TFMain(TFdm& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm) {
 
     connect(pc1, &PageControl::changed, this, &TFMain::pc1Change);
     connect(BtnClose, &QToolButton::clicked, this, &TFMain::BtnCloseClick);
+    connect(btn_clear, &QToolButton::clicked, this, &TFMain::btn_clearClick);
+    connect(btn_backup, &QToolButton::clicked, this, &TFMain::btn_backupClick);
+    connect(btn_query, &QToolButton::clicked, this, &TFMain::N5Click);
 
     FormCreate();
 }
 
-TFMain::~TFMain() = default;
+TFMain::~TFMain() {
+    // The subsystems filter and read the window's controls: they go while the window is whole.
+    delete stats;
+    delete households;
+    delete people;
+    delete front;
+    delete links;
+    delete region;
+    delete map;
+}
 
 void TFMain::buildToolBar() {
     ToolBar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     ToolBar1->setMovable(false);
     ToolBar1->setFloatable(false);
-    ToolBar1->setIconSize(QSize(20, 20));
+    ToolBar1->setIconSize(QSize(16, 16));
     auto add = [this](const QString& name, const QString& caption, QStyle::StandardPixmap icon) {
         auto* b = named(new QToolButton(ToolBar1), name);
         b->setText(caption);
         b->setIcon(style()->standardIcon(icon));
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setAutoRaise(true);
-        b->setMinimumSize(55, 35);
+        b->setFixedSize(55, 37);
         ToolBar1->addWidget(b);
         return b;
     };
@@ -346,6 +361,21 @@ void TFMain::NExitClick() {
 
 void TFMain::sta_www0Click() {
     Dialogs::openExternal(AppSettings::makerAddress());
+}
+
+void TFMain::btn_clearClick() {
+    // No owner; destroyed when closed, also when showing it failed.
+    const auto settings = std::make_unique<Tfsz_sys>(*ConfigIni, *m_dm.cn);
+    Dialogs::exec(settings.get());
+}
+
+void TFMain::btn_backupClick() {
+    DataBackup(*m_dm.cn).btn_backupClick();
+}
+
+void TFMain::N5Click() {
+    const auto query = std::make_unique<Tfpeople_cx>(*m_dm.cn, this);
+    Dialogs::exec(query.get());
 }
 
 bool TFMain::eventFilter(QObject* watched, QEvent* event) {

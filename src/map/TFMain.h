@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <memory>
 
+class QAction;
 class QLabel;
 class QListWidget;
 class QMenu;
@@ -45,6 +46,9 @@ public:
     void BtnCloseClick();
     void NExitClick();
     void sta_www0Click();
+    void btn_clearClick();
+    void btn_backupClick();
+    void N5Click();
 
     // --- subsystems ---
     MapNavigator* map = nullptr;
@@ -122,6 +126,10 @@ public:
     QMenu* pmbmp1_add = nullptr;
     QMenu* pmbmp2_add = nullptr;
     QMenu* pmbmp1_modi = nullptr;
+    QAction* pmbmp1_addxq = nullptr;
+    QAction* pmbmp2_addld = nullptr;
+    QAction* pmbmp1_delete = nullptr;
+    QAction* pmbmp1_modiname = nullptr;
     QLabel* sta_www0 = nullptr;
     QLabel* RzStatusPane3 = nullptr;
     QLabel* sta_pos_xy = nullptr;

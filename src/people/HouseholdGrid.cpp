@@ -1,9 +1,130 @@
 #include "people/HouseholdGrid.h"
 
+#include "app/AppState.h"
+#include "app/PageControl.h"
+#include "app/PictureBox.h"
+#include "app/SharedRoutines.h"
+#include "data/DataModule.h"
+#include "data/Statements.h"
 #include "map/TFMain.h"
+#include "people/HouseholdGridView.h"
+#include "people/HouseholdLayout.h"
+#include "people/RegisterPage.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
 
 namespace tessaly {
 
-HouseholdGrid::HouseholdGrid(TFMain& main) : QObject(&main), m_main(main) {}
+HouseholdGrid::HouseholdGrid(TFMain& main) : QObject(&main), m_main(main) {
+    ScrollBox3 = new QScrollArea(m_main.sheet_bmp5);
+    ScrollBox3->setObjectName(QStringLiteral("ScrollBox3"));
+    ScrollBox3->setWidgetResizable(false);
+    QPalette pal = ScrollBox3->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    ScrollBox3->setPalette(pal);
+    ScrollBox3->viewport()->setAutoFillBackground(true);
+    m_view = new HouseholdGridView;
+    ScrollBox3->setWidget(m_view);
+    auto* layout = new QVBoxLayout(m_main.sheet_bmp5);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(ScrollBox3);
+
+    connect(m_main.Image4, &PictureBox::clicked, this, &HouseholdGrid::Image4Click);
+    connect(m_view, &HouseholdGridView::labelPressed, this, &HouseholdGrid::onLabelPressed);
+}
+
+void HouseholdGrid::Image4Click() {
+    if (m_main.CurBuilding.trimmed().isEmpty()) {
+        return;
+    }
+    BuildHouseholdGrid();
+    m_main.pc1->setActivePageIndex(5);
+}
+
+void HouseholdGrid::BuildHouseholdGrid() {
+    // Nothing of the previous grid survives; should a lookup fail, the page stays blank.
+    ScrollBox3->hide();
+    m_view->setElements({});
+    m_residents.clear();
+    m_main.GridMargin = 10;
+    m_main.CellWidth = 100;
+    ReadGridSize();
+    // A grid without rooms needs no names, so it cannot fail on them either.
+    if (m_main.GridRows > 1 && m_main.GridCols > 1) {
+        ReadResidents();
+    }
+    m_view->setElements(HouseholdLayout::compute(
+        m_main.CurBuilding, m_main.GridRows, m_main.GridCols, m_main.CellWidth, m_main.GridMargin,
+        [this](const QString& key) { return ResidentOfRoom(key); }));
+    ScrollBox3->horizontalScrollBar()->setValue(0);
+    ScrollBox3->verticalScrollBar()->setValue(0);
+    ScrollBox3->show();
+}
+
+void HouseholdGrid::ReadGridSize() {
+    m_main.GridRows = 1;
+    m_main.GridCols = 1;
+    SqlText = sql::selectBuildingSize;
+    Dataset& size = *m_main.dm().tmpdb;
+    if (!OpenDataSet(size, SqlText, true, {m_main.CurBuilding}) || size.isEmpty()) {
+        return;
+    }
+    const QVariant height = size.value(QStringLiteral("aheight"));
+    const QVariant width = size.value(QStringLiteral("awidth"));
+    bool heightOk = false;
+    bool widthOk = false;
+    const int floors = height.toInt(&heightOk);
+    const int rooms = width.toInt(&widthOk);
+    if (height.isNull() || width.isNull() || !heightOk || !widthOk) {
+        PlainMessage(QStringLiteral("楼栋“%1”没有设置楼层数或每层户数，无法列出住户。\n"
+                                    "请在“修改楼栋”中填写楼层数和每层户数。")
+                         .arg(m_main.CurBuilding));
+        return;
+    }
+    m_main.GridRows = floors + 1;
+    m_main.GridCols = rooms + 1;
+}
+
+void HouseholdGrid::ReadResidents() {
+    m_residents.clear();
+    Dataset& people = *m_main.dm().ADOQSpare1;
+    people.close();
+    people.setSql(sql::selectBuildingResidents, {m_main.CurBuilding});
+    people.open();
+    const int room = people.fieldIndex(QStringLiteral("fh1"));
+    const int name = people.fieldIndex(QStringLiteral("xm1"));
+    m_residents.reserve(people.recordCount());
+    for (int row = 0; row < people.recordCount(); ++row) {
+        const QString key = people.valueAt(row, room).toString();
+        if (!m_residents.contains(key)) {
+            m_residents.insert(key, people.valueAt(row, name).toString());
+        }
+    }
+}
+
+QString HouseholdGrid::ResidentOfRoom(const QString& roomKey) const {
+    return m_residents.value(roomKey);
+}
+
+void HouseholdGrid::Label3MouseDown(const HouseholdElement& label, Qt::MouseButton button,
+                                    Qt::KeyboardModifiers shift, int x, int y) {
+    Q_UNUSED(button);
+    Q_UNUSED(shift);
+    Q_UNUSED(x);
+    Q_UNUSED(y);
+    m_main.CurRoom = label.roomKey;
+    m_main.CurResident = label.text;
+    m_main.people->ShowHousehold();
+    m_main.pc1->setActivePageIndex(6);
+}
+
+void HouseholdGrid::onLabelPressed(int elementIndex, Qt::MouseButton button,
+                                   Qt::KeyboardModifiers shift, const QPoint& pos) {
+    // A copy: the handler may lead to a rebuild of the elements it came from.
+    const HouseholdElement label = m_view->elements().at(elementIndex);
+    Label3MouseDown(label, button, shift, pos.x(), pos.y());
+}
 
 }  // namespace tessaly

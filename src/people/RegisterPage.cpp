@@ -1,11 +1,260 @@
 #include "people/RegisterPage.h"
 
+#include "app/AppState.h"
+#include "app/Dialogs.h"
+#include "app/ImagePath.h"
+#include "app/PictureBox.h"
+#include "app/SharedRoutines.h"
+#include "app/TessalyApplication.h"
+#include "data/DataModule.h"
+#include "data/Dataset.h"
+#include "data/PeopleColumns.h"
+#include "data/Statements.h"
+#include "map/MapNavigator.h"
 #include "map/TFMain.h"
+#include "people/DataGrid.h"
+#include "people/GridExporter.h"
+#include "people/TFPeople.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
 
 namespace tessaly {
 
-RegisterPage::RegisterPage(TFMain& main) : QObject(&main), m_main(main) {}
+namespace {
 
-void RegisterPage::FillSearchColumns() {}
+// Columns whose width the register sets; the others take the grid's width for their field.
+int fixedWidth(const QString& field) {
+    if (field == QLatin1String("dwhzlh1")) {
+        return 55;
+    }
+    if (field == QLatin1String("hkszd1")) {
+        return 153;
+    }
+    if (field == QLatin1String("mz1")) {
+        return 41;
+    }
+    return 0;
+}
+
+template <typename T>
+T* named(T* widget, const QString& name) {
+    widget->setObjectName(name);
+    return widget;
+}
+
+}  // namespace
+
+RegisterPage::RegisterPage(TFMain& main) : QObject(&main), m_main(main) {
+    ADOQPeople = new Dataset(main.dm().cn, this);
+    ADOQPeople->setObjectName(QStringLiteral("ADOQPeople"));
+    ADOQPeople->setSql(sql::selectAllPeople);
+    buildControls();
+}
+
+void RegisterPage::buildControls() {
+    QWidget* page = m_main.sheet_rymx;
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    Panel16 = named(new QWidget(page), QStringLiteral("Panel16"));
+    Panel16->setFixedHeight(33);
+    Panel16->setAutoFillBackground(true);
+    QPalette grey = Panel16->palette();
+    grey.setColor(QPalette::Window, QColor(236, 237, 239));
+    Panel16->setPalette(grey);
+    auto* row = new QHBoxLayout(Panel16);
+    row->setContentsMargins(6, 1, 2, 1);
+    row->setSpacing(4);
+
+    Label1 = named(new QLabel(QStringLiteral("搜索"), Panel16), QStringLiteral("Label1"));
+    MainCombo = named(new QComboBox(Panel16), QStringLiteral("MainCombo"));
+    MainCombo->setFixedWidth(100);
+    MainCombo->setAccessibleName(QStringLiteral("搜索"));
+    MainCombo->setMaxVisibleItems(20);
+    MainCombo->installEventFilter(this);
+    Label1->setBuddy(MainCombo);
+    Label2 = named(new QLabel(QStringLiteral("值"), Panel16), QStringLiteral("Label2"));
+    Edit4 = named(new QLineEdit(Panel16), QStringLiteral("Edit4"));
+    Edit4->setFixedWidth(48);
+    Edit4->setAccessibleName(QStringLiteral("值"));
+    Label2->setBuddy(Edit4);
+    row->addWidget(Label1);
+    row->addWidget(MainCombo);
+    row->addSpacing(6);
+    row->addWidget(Label2);
+    row->addWidget(Edit4);
+    row->addStretch(1);
+
+    auto button = [this, row](const QString& name, const QString& caption,
+                              QStyle::StandardPixmap icon) {
+        auto* b = named(new QPushButton(caption, Panel16), name);
+        b->setFixedSize(70, 31);
+        b->setIcon(m_main.style()->standardIcon(icon));
+        b->setAutoDefault(false);
+        row->addWidget(b, 0, Qt::AlignTop | Qt::AlignRight);
+        return b;
+    };
+    BtnMainAdd = button(QStringLiteral("BtnMainAdd"), QStringLiteral("新增"),
+                        QStyle::SP_FileDialogNewFolder);
+    BtnMainEdit = button(QStringLiteral("BtnMainEdit"), QStringLiteral("编辑"),
+                         QStyle::SP_FileDialogDetailedView);
+    BtnMainDelete =
+        button(QStringLiteral("BtnMainDelete"), QStringLiteral("删除"), QStyle::SP_TrashIcon);
+    BtnMainExport = button(QStringLiteral("BtnMainExport"), QStringLiteral("导出"),
+                           QStyle::SP_DialogSaveButton);
+    column->addWidget(Panel16);
+
+    DBGridEh1 = named(new DataGrid(page), QStringLiteral("DBGridEh1"));
+    DBGridEh1->setAccessibleName(QStringLiteral("人口信息"));
+    DBGridEh1->setDataset(ADOQPeople);
+    DBGridEh1->setColumns(registerColumns());
+    column->addWidget(DBGridEh1, 1);
+
+    PopupMenu3 = named(new QMenu(DBGridEh1), QStringLiteral("PopupMenu3"));
+    MenuItem2 = PopupMenu3->addAction(QStringLiteral("反查住房"));
+    MenuItem2->setObjectName(QStringLiteral("MenuItem2"));
+    DBGridEh1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGridEh1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        PopupMenu3->popup(DBGridEh1->viewport()->mapToGlobal(at));
+    });
+
+    // Handlers run inside Qt's signal delivery: their errors are shown here, not thrown on.
+    auto handler = [this](void (RegisterPage::*fn)()) {
+        return [this, fn] { reportErrors([this, fn] { (this->*fn)(); }); };
+    };
+    connect(BtnMainAdd, &QPushButton::clicked, this, handler(&RegisterPage::BtnMainAddClick));
+    connect(BtnMainEdit, &QPushButton::clicked, this, handler(&RegisterPage::BtnMainEditClick));
+    connect(BtnMainDelete, &QPushButton::clicked, this, handler(&RegisterPage::BtnMainDeleteClick));
+    connect(BtnMainExport, &QPushButton::clicked, this, handler(&RegisterPage::BtnMainExportClick));
+    connect(Edit4, &QLineEdit::textChanged, this, handler(&RegisterPage::Edit4Change));
+    connect(MenuItem2, &QAction::triggered, this, handler(&RegisterPage::MenuItem2Click));
+}
+
+QList<GridColumn> RegisterPage::registerColumns() const {
+    QList<GridColumn> out;
+    for (const PeopleColumn& c : kPeopleColumns) {
+        const QString field = QString::fromLatin1(c.field);
+        const int width = fixedWidth(field);
+        out.append({field, QString::fromUtf8(c.gridTitle),
+                    width > 0 ? width : (DBGridEh1 ? DBGridEh1->textFieldWidth(c.width) : 0)});
+    }
+    return out;
+}
+
+void RegisterPage::ShowHousehold() {
+    ADOQPeople->setSql(sql::selectHousehold, {m_main.CurBuilding, m_main.CurRoom});
+    ADOQPeople->open();
+    FillSearchColumns();
+}
+
+void RegisterPage::FillSearchColumns() {
+    QStringList titles;
+    for (const GridColumn& c : DBGridEh1->columns()) {
+        titles << c.title;
+    }
+    MainCombo->clear();
+    MainCombo->addItems(titles);
+    MainCombo->setCurrentIndex(0);
+}
+
+bool RegisterPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == MainCombo &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease ||
+         event->type() == QEvent::InputMethod)) {
+        // Tab still moves the focus on, so the keyboard is never trapped in the list.
+        if (event->type() != QEvent::InputMethod) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+                return false;
+            }
+        }
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void RegisterPage::Edit4Change() {
+    const QString title = MainCombo->currentText().trimmed();
+    QString field;
+    for (const GridColumn& c : DBGridEh1->columns()) {
+        if (c.title == title) {
+            field = c.field;
+            break;
+        }
+    }
+    if (field.isEmpty()) {
+        return;
+    }
+    // The value stays a pattern fragment: a typed % or _ is a wildcard, a quote just a character.
+    const QString pattern = QLatin1Char('%') + Edit4->text().trimmed() + QLatin1Char('%');
+    ADOQPeople->close();
+    ADOQPeople->setSql(sql::searchPeople(field), {pattern});
+    ADOQPeople->open();
+}
+
+void RegisterPage::openEntryWindow(int entryMode) {
+    TFPeople window(*ADOQPeople);
+    window.EntryMode = entryMode;
+    Dialogs::exec(&window);
+}
+
+void RegisterPage::BtnMainAddClick() {
+    if (!ADOQPeople->isActive()) {
+        ADOQPeople->setSql(sql::selectNoPeople);
+        ADOQPeople->open();
+    }
+    ADOQPeople->append();
+    openEntryWindow(1);
+}
+
+void RegisterPage::BtnMainEditClick() {
+    ADOQPeople->edit();
+    openEntryWindow(0);
+}
+
+void RegisterPage::BtnMainDeleteClick() {
+    if (AskConfirm(QStringLiteral("确认要删除此记录吗?"), QStringLiteral("提醒"))) {
+        ADOQPeople->remove();
+    }
+}
+
+void RegisterPage::BtnMainExportClick() {
+    ExportGrid(&m_main, DBGridEh1->exportTable(), QString());
+}
+
+void RegisterPage::MenuItem2Click() {
+    if (!ADOQPeople->isActive() || ADOQPeople->isEmpty()) {
+        return;
+    }
+    m_main.LookupBuilding = ADOQPeople->text(QStringLiteral("dwhzlh1"));
+    Dataset& lookup = *m_main.dm().tmpdb;
+    lookup.close();
+    lookup.setSql(sql::selectAreaOfBuilding, {m_main.LookupBuilding});
+    lookup.open();
+    m_main.CurArea = lookup.isEmpty() ? QString() : lookup.text(QStringLiteral("BmpFile"));
+
+    const QString path = imagePath(m_main.CurArea);
+    if (!path.isEmpty() && QFileInfo(path).isFile()) {
+        m_main.Image2->loadFile(path);
+        m_main.Image2->setAutoSize(true);
+        m_main.map->ShowAreaPlan();
+    } else {
+        // A name that would leave image/ has no picture; the message still shows what it named.
+        PlainMessage(QStringLiteral("没有对应辖区的图片！\n") + AppPath + QStringLiteral("image/") +
+                     m_main.CurArea + QStringLiteral(".jpg"));
+    }
+}
 
 }  // namespace tessaly

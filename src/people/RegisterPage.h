@@ -1,19 +1,65 @@
 #pragma once
 
+#include "people/DatasetModel.h"
+
+#include <QList>
 #include <QObject>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QWidget;
 
 namespace tessaly {
 
 class TFMain;
+class Dataset;
+class DataGrid;
 
+// The population register page sheet_rymx: the search row, the grid of ADOQPeople and the
+// reverse lookup from a person to the plan of the person's area.
 class RegisterPage : public QObject {
     Q_OBJECT
 public:
     explicit RegisterPage(TFMain& main);
 
+    // The twenty columns of the register grid, in their order, with titles and widths.
+    QList<GridColumn> registerColumns() const;
+
+    void ShowHousehold();
     void FillSearchColumns();
+    void BtnMainAddClick();
+    void BtnMainEditClick();
+    void BtnMainDeleteClick();
+    void BtnMainExportClick();
+    void Edit4Change();
+    void MenuItem2Click();
+
+    Dataset* ADOQPeople = nullptr;
+    QWidget* Panel16 = nullptr;
+    QLabel* Label1 = nullptr;
+    QComboBox* MainCombo = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* Edit4 = nullptr;
+    QPushButton* BtnMainAdd = nullptr;
+    QPushButton* BtnMainEdit = nullptr;
+    QPushButton* BtnMainDelete = nullptr;
+    QPushButton* BtnMainExport = nullptr;
+    DataGrid* DBGridEh1 = nullptr;
+    QMenu* PopupMenu3 = nullptr;
+    QAction* MenuItem2 = nullptr;
+
+protected:
+    // MainComboKeyDown and MainComboKeyPress: the search column is picked with the mouse only.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void buildControls();
+    void openEntryWindow(int entryMode);
+
     TFMain& m_main;
 };
 

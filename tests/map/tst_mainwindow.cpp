@@ -6,6 +6,8 @@
 #include "data/DataModule.h"
 #include "map/TFMain.h"
 
+#include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -26,6 +28,10 @@ struct Fixture {
                 QStringLiteral("[area]\nc1=江宁市\nc2=秦淮区\nc3=夫子庙街道\nc4=桃叶社区\n")
                     .toUtf8());
         }
+        QImage map(40, 30, QImage::Format_RGB32);
+        map.fill(Qt::white);
+        QDir().mkpath(folder.file(QStringLiteral("image")));
+        map.save(folder.file(QStringLiteral("image/main.jpg")));
         dm = std::make_unique<TFdm>(test::makeSqlCipherDatabase());
     }
     test::TempAppFolder folder;

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+namespace tessaly {
+
+class Connection;
+class SqlCipherConnection;
+
+// The one-click backup into AppPath + "back/", named after the minute it was taken. The copy
+// is written under a temporary name and put in place only when it is complete and checked,
+// so a failed attempt never leaves a half file under the dated name or spoils an earlier one.
+class DataBackup {
+public:
+    explicit DataBackup(Connection& cn) : m_cn(cn) {}
+
+    // "2011.11.28_0905": year, month, day, hour (24 h) and minute; no extension.
+    static QString fileName(const QDateTime& at);
+
+    // Backs up the open database and returns the path written. A failure throws AppError
+    // with a Chinese text giving the reason; no connection string or password is in it.
+    QString make();
+
+    // The tool button: the backup, then "文件备份成功" and the path, or what went wrong.
+    void btn_backupClick();
+
+    // A pg_dump archive (custom format) of the server database that dorn.udl names.
+    static void dumpServer(const QString& target);
+
+private:
+    static void snapshotEncrypted(SqlCipherConnection& source, const QString& target);
+
+    Connection& m_cn;
+};
+
+}  // namespace tessaly

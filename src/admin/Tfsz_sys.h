@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QDialog>
+
+class QButtonGroup;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace tessaly {
+
+class ConfigIni;
+class Connection;
+
+// The system settings window: the four region names heading the tree, the clearing of the
+// link and people tables, and the front-page media. Each section has its own OK button that
+// acts on that section only and leaves the window open.
+class Tfsz_sys : public QDialog {
+    Q_OBJECT
+public:
+    // Shown for missing keys c1 to c4: a city, a district, a sub-district office, a community.
+    static const QString kDefaultCity;
+    static const QString kDefaultDistrict;
+    static const QString kDefaultTown;
+    static const QString kDefaultCommunity;
+
+    Tfsz_sys(const ConfigIni& ini, Connection& cn, QWidget* parent = nullptr);
+
+    void FormShow();
+    void btn1Click();  // region names
+    void btn2Click();  // clear data
+    void btn3Click();  // front-page media
+
+    QGroupBox* GroupBox2 = nullptr;
+    QLineEdit* edts = nullptr;
+    QLineEdit* edtx = nullptr;
+    QLineEdit* edtz = nullptr;
+    QLineEdit* edtc = nullptr;
+    QPushButton* btn1 = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    QCheckBox* chk_clear1 = nullptr;
+    QCheckBox* chk_clear2 = nullptr;
+    QPushButton* btn2 = nullptr;
+    QGroupBox* rgp_bmp = nullptr;
+    QButtonGroup* rgp_bmpItems = nullptr;
+    QLineEdit* edt_bmp = nullptr;
+    QLineEdit* edt_avi = nullptr;
+    QLineEdit* edt_map = nullptr;
+    QPushButton* btn3 = nullptr;
+    QLabel* lab_bmp = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildNames();
+    void buildClearing();
+    void buildMedia();
+
+    const ConfigIni& m_ini;
+    Connection& m_cn;
+};
+
+}  // namespace tessaly

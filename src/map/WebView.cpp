@@ -1,0 +1,7 @@
+#include "map/WebView.h"
+
+namespace tessaly {
+
+WebView::~WebView() = default;
+
+}  // namespace tessaly

@@ -1,0 +1,189 @@
+#include "people/ImportPreviewDialog.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace tessaly {
+
+namespace {
+
+constexpr int kBoxesPerLine = 4;
+
+}  // namespace
+
+QString ImportPreviewDialog::columnName(int column)
+{
+    QString name;
+    for (int n = column + 1; n > 0; n = (n - 1) / 26) {
+        name.prepend(QChar('A' + (n - 1) % 26));
+    }
+    return name;
+}
+
+ImportPreviewDialog::ImportPreviewDialog(const QString& source, const QStringList& fields,
+                                         const QStringList& captions,
+                                         const HeaderMatcher::Result& match,
+                                         const QList<SheetRow>& rows, const QList<int>& required,
+                                         QWidget* parent)
+    : QDialog(parent), m_fields(fields), m_required(required), m_rows(rows)
+{
+    setObjectName(QStringLiteral("dlgImportPreview"));
+    setWindowTitle(QStringLiteral("导入预览"));
+    resize(960, 640);
+    auto* layout = new QVBoxLayout(this);
+
+    auto* sourceLabel = new QLabel(
+        QStringLiteral("%1\n表头在第%2行，数据从下一行开始。").arg(source).arg(match.headerRow),
+        this);
+    sourceLabel->setObjectName(QStringLiteral("labImportSource"));
+    sourceLabel->setWordWrap(true);
+    layout->addWidget(sourceLabel);
+
+    int columnCount = int(match.headers.size());
+    for (const SheetRow& row : rows) {
+        columnCount = qMax(columnCount, int(row.cells.size()));
+    }
+
+    auto* group = new QGroupBox(QStringLiteral("栏目与表格列的对应（可修改）"), this);
+    group->setObjectName(QStringLiteral("grpImportMapping"));
+    auto* grid = new QGridLayout(group);
+    for (int i = 0; i < fields.size(); ++i) {
+        const QString caption = i < captions.size() ? captions[i] : fields[i];
+        auto* label = new QLabel(caption + QStringLiteral("："), group);
+        label->setObjectName(QStringLiteral("labMap_") + fields[i]);
+        auto* box = new QComboBox(group);
+        box->setObjectName(QStringLiteral("cmbMap_") + fields[i]);
+        box->setAccessibleName(caption + QStringLiteral("的来源列"));
+        box->addItem(QStringLiteral("（不导入）"), -1);
+        for (int c = 0; c < columnCount; ++c) {
+            const QString header = c < match.headers.size() ? match.headers[c] : QString();
+            box->addItem(header.isEmpty() ? QStringLiteral("%1列").arg(columnName(c))
+                                          : QStringLiteral("%1列：%2")
+                                                .arg(columnName(c), header.simplified()),
+                         c);
+        }
+        const int mapped = i < match.columns.size() ? match.columns[i] : -1;
+        box->setCurrentIndex(qMax(0, box->findData(mapped)));
+        label->setBuddy(box);
+        grid->addWidget(label, i / kBoxesPerLine, (i % kBoxesPerLine) * 2);
+        grid->addWidget(box, i / kBoxesPerLine, (i % kBoxesPerLine) * 2 + 1);
+        m_boxes << box;
+        connect(box, &QComboBox::currentIndexChanged, this, [this, i]() {
+            refreshColumn(i);
+            refreshState();
+        });
+    }
+    layout->addWidget(group);
+
+    auto* tableLabel = new QLabel(
+        QStringLiteral("前%1行数据按上面的对应导入后的样子：").arg(qMin<qsizetype>(rows.size(), kPreviewRows)),
+        this);
+    tableLabel->setObjectName(QStringLiteral("labImportRows"));
+    layout->addWidget(tableLabel);
+    m_table = new QTableWidget(int(qMin<qsizetype>(rows.size(), kPreviewRows)), int(fields.size()), this);
+    m_table->setObjectName(QStringLiteral("gridImportPreview"));
+    m_table->setAccessibleName(QStringLiteral("导入预览"));
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QStringList titles;
+    for (int i = 0; i < fields.size(); ++i) {
+        titles << (i < captions.size() ? captions[i] : fields[i]);
+    }
+    m_table->setHorizontalHeaderLabels(titles);
+    QStringList rowTitles;
+    for (int r = 0; r < m_table->rowCount(); ++r) {
+        rowTitles << QString::number(rows[r].number);
+    }
+    m_table->setVerticalHeaderLabels(rowTitles);
+    tableLabel->setBuddy(m_table);
+    layout->addWidget(m_table, 1);
+    for (int i = 0; i < fields.size(); ++i) {
+        refreshColumn(i);
+    }
+
+    m_warning = new QLabel(this);
+    m_warning->setObjectName(QStringLiteral("labImportWarning"));
+    m_warning->setStyleSheet(QStringLiteral("color: #b00020"));
+    layout->addWidget(m_warning);
+
+    auto* buttons = new QDialogButtonBox(this);
+    m_start = buttons->addButton(QStringLiteral("导入"), QDialogButtonBox::AcceptRole);
+    m_start->setObjectName(QStringLiteral("btnImportStart"));
+    m_start->setDefault(true);
+    auto* cancel = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("btnImportCancel"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    refreshState();
+}
+
+QList<int> ImportPreviewDialog::sourceColumns() const
+{
+    QList<int> columns;
+    for (const QComboBox* box : m_boxes) {
+        columns << box->currentData().toInt();
+    }
+    return columns;
+}
+
+QComboBox* ImportPreviewDialog::mappingBox(const QString& field) const
+{
+    const qsizetype i = m_fields.indexOf(field);
+    return i >= 0 ? m_boxes[i] : nullptr;
+}
+
+void ImportPreviewDialog::refreshColumn(int field)
+{
+    const int source = m_boxes[field]->currentData().toInt();
+    for (int r = 0; r < m_table->rowCount(); ++r) {
+        const QString text = source >= 0 ? m_rows[r].cell(source).trimmed() : QString();
+        auto* item = new QTableWidgetItem(text);
+        if (source >= 0 && m_rows[r].isLost(source)) {
+            item->setForeground(QColor(0xb0, 0x00, 0x20));
+            item->setToolTip(QStringLiteral("表格中存为数字，末几位已丢失，这一行不会导入"));
+        }
+        m_table->setItem(r, field, item);
+    }
+}
+
+void ImportPreviewDialog::refreshState()
+{
+    const QList<int> columns = sourceColumns();
+    bool any = false;
+    bool required = m_required.isEmpty();
+    for (int i = 0; i < columns.size(); ++i) {
+        if (columns[i] >= 0) {
+            any = true;
+            required = required || m_required.contains(i);
+        }
+    }
+    QStringList doubled;
+    for (int i = 0; i < columns.size(); ++i) {
+        if (columns[i] >= 0 && columns.indexOf(columns[i]) != i) {
+            doubled << ImportPreviewDialog::columnName(columns[i]);
+        }
+    }
+    QString warning;
+    if (!any || !required) {
+        QStringList names;
+        for (int k : std::as_const(m_required)) {
+            names << QStringLiteral("“%1”").arg(m_table->horizontalHeaderItem(k)->text());
+        }
+        warning = names.isEmpty() ? QStringLiteral("请至少选择一列。")
+                                  : QStringLiteral("请至少为%1选择一列。")
+                                        .arg(names.join(QStringLiteral("或")));
+    } else if (!doubled.isEmpty()) {
+        warning = QStringLiteral("注意：%1列同时导入到了几个栏目。").arg(doubled.join(QStringLiteral("、")));
+    }
+    m_warning->setText(warning);
+    m_start->setEnabled(any && required);
+}
+
+}  // namespace tessaly

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "people/HeaderMatcher.h"
+#include "people/SheetRow.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+namespace tessaly {
+
+// Shows how the sheet's columns map to the register's fields and how the first rows will look;
+// each field can take another column or none ("（不导入）").
+class ImportPreviewDialog : public QDialog {
+    Q_OBJECT
+public:
+    // required: indices of the fields of which at least one must be mapped (building, name).
+    ImportPreviewDialog(const QString& source, const QStringList& fields,
+                        const QStringList& captions, const HeaderMatcher::Result& match,
+                        const QList<SheetRow>& rows, const QList<int>& required,
+                        QWidget* parent = nullptr);
+
+    // Per field the chosen source column, -1 for none.
+    QList<int> sourceColumns() const;
+    QComboBox* mappingBox(const QString& field) const;
+
+    static constexpr int kPreviewRows = 20;
+    // "A", "B", ... "Z", "AA": the column names the spreadsheet programs show.
+    static QString columnName(int column);
+
+private:
+    void refreshColumn(int field);
+    void refreshState();
+
+    QStringList m_fields;
+    QList<int> m_required;
+    QList<SheetRow> m_rows;
+    QList<QComboBox*> m_boxes;
+    QTableWidget* m_table;
+    QLabel* m_warning;
+    QPushButton* m_start;
+};
+
+}  // namespace tessaly

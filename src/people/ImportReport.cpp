@@ -1,0 +1,41 @@
+#include "people/ImportReport.h"
+
+#include "app/Errors.h"
+
+#include <QSaveFile>
+
+namespace tessaly {
+
+QString ImportReport::text() const
+{
+    QString out;
+    out += QStringLiteral("导入文件：%1\n").arg(fileName);
+    out += QStringLiteral("工作表：%1\n").arg(sheetName);
+    if (cancelled) {
+        out += QStringLiteral("导入已取消，人口库没有改动。\n");
+        return out;
+    }
+    out += QStringLiteral("成功导入：%1行\n").arg(imported);
+    out += QStringLiteral("跳过：%1行\n").arg(skipped.size());
+    for (const Skipped& s : skipped) {
+        out += QStringLiteral("第%1行：%2\n").arg(s.row).arg(s.reason);
+    }
+    return out;
+}
+
+void ImportReport::save(const QString& path) const
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        throw AppError(QStringLiteral("无法保存报告“%1”：%2").arg(path, file.errorString()));
+    }
+    QString content = text();
+    content.replace('\n', QLatin1String("\r\n"));
+    file.write("\xEF\xBB\xBF");
+    file.write(content.toUtf8());
+    if (!file.commit()) {
+        throw AppError(QStringLiteral("无法保存报告“%1”：%2").arg(path, file.errorString()));
+    }
+}
+
+}  // namespace tessaly

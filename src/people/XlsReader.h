@@ -1,0 +1,27 @@
+#pragma once
+
+#include "people/XlsWorkbookInfo.h"
+#include "people/SpreadsheetReader.h"
+
+namespace tessaly {
+
+// Excel 97-2003 workbooks (.xls) through FreeXL. FreeXL tells the cell types, including the
+// date-formatted ones; a workbook holds at most 65,536 rows a sheet, so FreeXL's in-memory
+// sheet stays small.
+class XlsReader : public SpreadsheetReader {
+public:
+    explicit XlsReader(const QString& path);
+    ~XlsReader() override;
+    XlsReader(const XlsReader&) = delete;
+    XlsReader& operator=(const XlsReader&) = delete;
+
+    QStringList sheetNames() const override { return m_sheets; }
+    bool readRows(int sheet, const RowSink& sink) override;
+
+private:
+    const void* m_handle = nullptr;
+    QStringList m_sheets;
+    XlsWorkbookInfo m_info;
+};
+
+}  // namespace tessaly

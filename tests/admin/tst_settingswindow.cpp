@@ -1,0 +1,295 @@
+#include "TestSupport.h"
+
+#include "admin/Tfsz_sys.h"
+#include "app/ConfigIni.h"
+#include "data/DataModule.h"
+#include "data/DbError.h"
+#include "map/TFMain.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace tessaly;
+
+namespace {
+
+// Passes everything to the real database and keeps the statements it was asked to execute.
+class RecordingConnection : public Connection {
+public:
+    explicit RecordingConnection(std::unique_ptr<Connection> inner) : m_inner(std::move(inner)) {}
+    Dialect dialect() const override { return m_inner->dialect(); }
+    int exec(const QString& sql, const Params& params) override {
+        executed << sql;
+        return m_inner->exec(sql, params);
+    }
+    ResultSet query(const QString& sql, const Params& params) override {
+        return m_inner->query(sql, params);
+    }
+    qint64 insert(const QString& sql, const Params& params, const QString& key) override {
+        return m_inner->insert(sql, params, key);
+    }
+    void begin() override { m_inner->begin(); }
+    void commit() override { m_inner->commit(); }
+    void rollback() override { m_inner->rollback(); }
+    bool tableExists(const QString& table) override { return m_inner->tableExists(table); }
+
+    QStringList executed;
+
+private:
+    std::unique_ptr<Connection> m_inner;
+};
+
+int count(Connection& cn, const QString& table) {
+    return cn.query(QStringLiteral("select count(*) from ") + table).value(0, 0).toInt();
+}
+
+void fill(Connection& cn) {
+    cn.exec("insert into dwb(lb, acaption, aleft, atop) values(0, '东湖小区', 10, 20)");
+    cn.exec(
+        "insert into dwb(lb, acaption, bmpfile, aheight, awidth) values(1, '1栋', '东湖小区', "
+        "6, 4)");
+    cn.exec("insert into main(dwhzlh1, fh1, xm1) values('1栋', '01-01', '张三')");
+    cn.exec("insert into main(dwhzlh1, fh1, xm1) values('1栋', '01-02', '李四')");
+}
+
+QByteArray fileText(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class tst_SettingsWindow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { Dialogs::reset(); }
+
+    void showsFileOrDefaults_data();
+    void showsFileOrDefaults();
+    void regionNames_data();
+    void regionNames();
+    void mediaAreAlwaysWritten();
+    void clearing_data();
+    void clearing();
+    void failedFirstDeleteKeepsPeople();
+    void openedByTheToolButton();
+};
+
+void tst_SettingsWindow::showsFileOrDefaults_data() {
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QStringList>("shown");  // edts edtx edtz edtc edt_bmp edt_avi edt_map
+    QTest::newRow("no keys") << QByteArray("; nothing yet\n")
+                             << QStringList{Tfsz_sys::kDefaultCity,
+                                            Tfsz_sys::kDefaultDistrict,
+                                            Tfsz_sys::kDefaultTown,
+                                            Tfsz_sys::kDefaultCommunity,
+                                            "",
+                                            "",
+                                            ""};
+    QTest::newRow("all keys") << QByteArray(
+                                     "[area]\nc1=甲市\nc2=乙区\nc3=丙街道\nc4=丁社区\n"
+                                     "[mainbmp]\nbmp=city.jpg\navi=tour.avi\nmap=m.example.com\n")
+                              << QStringList{"甲市",     "乙区",     "丙街道",       "丁社区",
+                                             "city.jpg", "tour.avi", "m.example.com"};
+    QTest::newRow("empty values are no missing keys")
+        << QByteArray("[area]\nc1=\nc3=丙街道\n[mainbmp]\navi=\n")
+        << QStringList{
+               "", Tfsz_sys::kDefaultDistrict, "丙街道", Tfsz_sys::kDefaultCommunity, "", "", ""};
+}
+
+void tst_SettingsWindow::showsFileOrDefaults() {
+    QFETCH(QByteArray, ini);
+    QFETCH(QStringList, shown);
+    test::TempAppFolder folder;
+    folder.writeFile("inittree.ini", ini);
+    auto cn = test::makeSqlCipherDatabase();
+    ConfigIni config(folder.file("inittree.ini"));
+    Tfsz_sys w(config, *cn);
+    w.chk_clear1->setChecked(true);
+
+    w.show();
+
+    const QStringList actual{w.edts->text(),    w.edtx->text(),    w.edtz->text(),   w.edtc->text(),
+                             w.edt_bmp->text(), w.edt_avi->text(), w.edt_map->text()};
+    QCOMPARE(actual, shown);
+    QCOMPARE(w.lab_bmp->text(), "所有图片（动画）的保存位置：" + AppPath + "image");
+    QVERIFY(!w.chk_clear1->isChecked());
+    QVERIFY(!w.chk_clear2->isChecked());
+    QCOMPARE(w.windowTitle(), QStringLiteral("系统设置"));
+}
+
+void tst_SettingsWindow::regionNames_data() {
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QStringList>("typed");  // null entry: leave the box as shown
+    QTest::addColumn<QStringList>("stored");
+    QTest::newRow("defaults confirmed unchanged")
+        << QByteArray("[mainbmp]\nbmp=a.jpg\n") << QStringList{{}, {}, {}, {}}
+        << QStringList{"c1=" + Tfsz_sys::kDefaultCity, "c2=" + Tfsz_sys::kDefaultDistrict,
+                       "c3=" + Tfsz_sys::kDefaultTown, "c4=" + Tfsz_sys::kDefaultCommunity};
+    QTest::newRow("empty box keeps its key, blanks are written")
+        << QByteArray("[area]\nc1=甲市\nc2=乙区\nc3=丙街道\nc4=丁社区\n")
+        << QStringList{"", "   ", " 新区 ", {}}
+        << QStringList{"c1=甲市", "c2=   ", "c3= 新区 ", "c4=丁社区"};
+    QTest::newRow("empty box with no key leaves it missing")
+        << QByteArray("[area]\nc2=乙区\n") << QStringList{"", "", "", "桃源社区"}
+        << QStringList{"c2=乙区", "c4=桃源社区"};
+}
+
+void tst_SettingsWindow::regionNames() {
+    QFETCH(QByteArray, ini);
+    QFETCH(QStringList, typed);
+    QFETCH(QStringList, stored);
+    test::TempAppFolder folder;
+    folder.writeFile("inittree.ini", ini);
+    auto cn = test::makeSqlCipherDatabase();
+    ConfigIni config(folder.file("inittree.ini"));
+    Tfsz_sys w(config, *cn);
+    w.show();
+    QLineEdit* edits[] = {w.edts, w.edtx, w.edtz, w.edtc};
+    for (int i = 0; i < 4; ++i) {
+        if (!typed[i].isNull()) {
+            edits[i]->setText(typed[i]);
+        }
+    }
+
+    QTest::mouseClick(w.btn1, Qt::LeftButton);
+
+    QStringList areaLines;
+    for (const QByteArray& line : fileText(config.path()).split('\n')) {
+        const QString l = QString::fromUtf8(line).remove('\r');
+        if (l.startsWith('c')) {
+            areaLines << l;
+        }
+    }
+    areaLines.sort();
+    QCOMPARE(areaLines, stored);
+    QCOMPARE(Dialogs::texts(Dialogs::Kind::Info), QStringList{"设置完成"});
+    QVERIFY(w.isVisible());
+}
+
+void tst_SettingsWindow::mediaAreAlwaysWritten() {
+    test::TempAppFolder folder;
+    folder.writeFile("inittree.ini", "[area]\nc1=甲市\n[mainbmp]\nbmp=old.jpg\nmap=old.example\n");
+    auto cn = test::makeSqlCipherDatabase();
+    ConfigIni config(folder.file("inittree.ini"));
+    Tfsz_sys w(config, *cn);
+    w.show();
+    QCOMPARE(w.edt_avi->text(), QString());  // no avi key: the box is empty
+    w.edt_bmp->setText("new.jpg");
+    w.edt_map->clear();
+
+    QTest::mouseClick(w.btn3, Qt::LeftButton);
+
+    QCOMPARE(config.readString("mainbmp", "bmp"), QStringLiteral("new.jpg"));
+    // Saved empty, the film no longer falls back to main.avi.
+    QVERIFY(config.hasKey("mainbmp", "avi"));
+    QCOMPARE(config.readString("mainbmp", "avi", "main.avi"), QString());
+    QVERIFY(config.hasKey("mainbmp", "map"));
+    QCOMPARE(config.readString("mainbmp", "map", "x"), QString());
+    QCOMPARE(config.readString("area", "c1"), QStringLiteral("甲市"));
+    QVERIFY(Dialogs::records().isEmpty());
+
+    // What was saved is what the next showing of the window starts from.
+    Tfsz_sys again(config, *cn);
+    again.show();
+    QCOMPARE(again.edt_bmp->text(), QStringLiteral("new.jpg"));
+}
+
+void tst_SettingsWindow::clearing_data() {
+    QTest::addColumn<bool>("links");
+    QTest::addColumn<bool>("people");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QStringList>("executed");
+    const QString dwb = "delete from dwb ";
+    const QString main = "delete from main ";
+    QTest::newRow("no box: no question") << false << false << true << QStringList{};
+    QTest::newRow("links") << true << false << true << QStringList{dwb};
+    QTest::newRow("people") << false << true << true << QStringList{main};
+    QTest::newRow("both, links first") << true << true << true << QStringList{dwb, main};
+    QTest::newRow("cancelled") << true << true << false << QStringList{};
+}
+
+void tst_SettingsWindow::clearing() {
+    QFETCH(bool, links);
+    QFETCH(bool, people);
+    QFETCH(bool, answer);
+    QFETCH(QStringList, executed);
+    test::TempAppFolder folder;
+    folder.writeFile("inittree.ini", "");
+    RecordingConnection cn(test::makeSqlCipherDatabase());
+    fill(cn);
+    cn.executed.clear();
+    ConfigIni config(folder.file("inittree.ini"));
+    Tfsz_sys w(config, cn);
+    w.show();
+    w.chk_clear1->setChecked(links);
+    w.chk_clear2->setChecked(people);
+    Dialogs::setNextAnswer(answer);
+
+    QTest::mouseClick(w.btn2, Qt::LeftButton);
+
+    QCOMPARE(cn.executed, executed);
+    QCOMPARE(count(cn, "dwb"), executed.contains("delete from dwb ") ? 0 : 2);
+    QCOMPARE(count(cn, "main"), executed.contains("delete from main ") ? 0 : 2);
+    const bool asked = links || people;
+    QCOMPARE(Dialogs::records().size(), asked ? 1 : 0);
+    if (asked) {
+        QCOMPARE(Dialogs::records().constFirst().kind, Dialogs::Kind::Confirm);
+        QCOMPARE(Dialogs::records().constFirst().text,
+                 QStringLiteral("真的要清空数据吗？，不能恢复"));
+        QCOMPARE(Dialogs::records().constFirst().caption, QStringLiteral("提醒"));
+    }
+}
+
+void tst_SettingsWindow::failedFirstDeleteKeepsPeople() {
+    test::TempAppFolder folder;
+    folder.writeFile("inittree.ini", "");
+    auto cn = test::makeSqlCipherDatabase();
+    fill(*cn);
+    cn->exec("drop table dwb");
+    ConfigIni config(folder.file("inittree.ini"));
+    Tfsz_sys w(config, *cn);
+    w.show();
+    w.chk_clear1->setChecked(true);
+    w.chk_clear2->setChecked(true);
+    Dialogs::setNextAnswer(true);
+
+    QVERIFY_THROWS_EXCEPTION(DbError, w.btn2Click());
+    QCOMPARE(count(*cn, "main"), 2);
+}
+
+void tst_SettingsWindow::openedByTheToolButton() {
+    test::TempAppFolder folder;
+    folder.writeFile("inittree.ini", "[area]\nc4=丁社区\n");
+    TFdm dm(test::makeSqlCipherDatabase());
+    TFMain main(dm);
+    Dialogs::reset();
+    QString shownName;
+    bool ownerless = false;
+    Dialogs::setNextModal([&](QDialog* d) {
+        auto* w = qobject_cast<Tfsz_sys*>(d);
+        QVERIFY(w);
+        ownerless = w->parent() == nullptr;
+        shownName = w->edtc->text();
+        w->edtc->setText("新社区");
+        QTest::mouseClick(w->btn1, Qt::LeftButton);
+        w->close();
+    });
+
+    main.btn_clear->click();
+
+    QCOMPARE(Dialogs::records().constFirst().kind, Dialogs::Kind::Modal);
+    QCOMPARE(Dialogs::records().constFirst().text, QStringLiteral("系统设置"));
+    QVERIFY(ownerless);
+    QCOMPARE(shownName, QStringLiteral("丁社区"));
+    QCOMPARE(main.ConfigIni->readString("area", "c4"), QStringLiteral("新社区"));
+    QVERIFY(main.findChildren<Tfsz_sys*>().isEmpty());
+}
+
+TESSALY_TEST_MAIN(tst_SettingsWindow)
+#include "tst_settingswindow.moc"

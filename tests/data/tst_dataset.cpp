@@ -1,0 +1,283 @@
+#include "TestSupport.h"
+
+#include "data/Dataset.h"
+#include "data/DbError.h"
+
+#include <QSignalSpy>
+
+using namespace tessaly;
+
+Q_DECLARE_METATYPE(Dataset::State)
+
+namespace {
+
+const QString kListed = QStringLiteral("select * from main where 1=1 order by id");
+
+// Three people A, B, C in a fresh database of the row's kind, listed in id order.
+struct Fixture {
+    explicit Fixture(std::unique_ptr<Connection> connection) : cn(std::move(connection)) {
+        for (const char* name : {"A", "B", "C"}) {
+            cn->exec(QStringLiteral("insert into main(dwhzlh1, xm1) values('1栋', ?)"),
+                     {QString::fromLatin1(name)});
+        }
+        ds.setConnection(cn.get());
+        ds.setSql(kListed);
+        ds.open();
+    }
+    QStringList stored() const {
+        QStringList out;
+        const ResultSet rows = cn->query(QStringLiteral("select xm1 from main order by id"));
+        for (int r = 0; r < rows.rowCount(); ++r) {
+            out << (rows.isNull(r, 0) ? QStringLiteral("<null>") : rows.text(r, 0));
+        }
+        return out;
+    }
+    // Runs one step of a script: append, edit, post, cancel, remove, browse, reopen,
+    // move:N, set:TEXT (the name of the current record).
+    void run(const QString& step) {
+        if (step == QLatin1String("append")) {
+            ds.append();
+        } else if (step == QLatin1String("edit")) {
+            ds.edit();
+        } else if (step == QLatin1String("post")) {
+            ds.post();
+        } else if (step == QLatin1String("cancel")) {
+            ds.cancel();
+        } else if (step == QLatin1String("remove")) {
+            ds.remove();
+        } else if (step == QLatin1String("browse")) {
+            ds.checkBrowseMode();
+        } else if (step == QLatin1String("reopen")) {
+            ds.setSql(kListed);
+            ds.open();
+        } else if (step.startsWith(QLatin1String("move:"))) {
+            ds.setRecNo(step.mid(5).toInt());
+        } else if (step.startsWith(QLatin1String("set:"))) {
+            ds.setValue(QStringLiteral("xm1"), step.mid(4));
+        } else {
+            qFatal("unknown step %s", qPrintable(step));
+        }
+    }
+    std::unique_ptr<Connection> cn;
+    Dataset ds;
+};
+
+void addBothKinds(const char* name, const QStringList& steps, Dataset::State state, int count,
+                  int recNo, const QString& current, const QStringList& stored) {
+    for (const char* kind : {"MDB", "SQL"}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(kind, name)))
+            << QString::fromLatin1(kind) << steps << state << count << recNo << current << stored;
+    }
+}
+
+}  // namespace
+
+class TestDataset : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void pendingRecordLifecycle_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<Dataset::State>("state");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("recNo");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QStringList>("stored");
+        using S = Dataset::State;
+        const QStringList abc{"A", "B", "C"};
+        addBothKinds("second add drops an unchanged new record", {"append", "append"}, S::Insert, 4,
+                     3, QString(), abc);
+        addBothKinds("second add posts a changed new record", {"append", "set:D", "append"},
+                     S::Insert, 5, 4, QString(), {"A", "B", "C", "D"});
+        addBothKinds("add posts a changed edit first", {"move:1", "set:X", "append"}, S::Insert, 4,
+                     3, QString(), {"A", "X", "C"});
+        addBothKinds("delete of a pending new record touches no row",
+                     {"move:1", "append", "set:D", "remove"}, S::Browse, 3, 2, "C", abc);
+        addBothKinds("delete of a pending edit deletes that record", {"move:1", "set:X", "remove"},
+                     S::Browse, 2, 1, "C", {"A", "C"});
+        addBothKinds("new statement drops a changed new record", {"append", "set:D", "reopen"},
+                     S::Browse, 3, 0, "A", abc);
+        addBothKinds("new statement drops a changed edit", {"set:X", "reopen"}, S::Browse, 3, 0,
+                     "A", abc);
+        addBothKinds("moving posts a changed edit", {"set:X", "move:2"}, S::Browse, 3, 2, "C",
+                     {"X", "B", "C"});
+        addBothKinds("moving drops an unchanged edit", {"edit", "move:2"}, S::Browse, 3, 2, "C",
+                     abc);
+        addBothKinds("moving posts a changed new record", {"append", "set:D", "move:0"}, S::Browse,
+                     4, 0, "A", {"A", "B", "C", "D"});
+        addBothKinds("moving drops an unchanged new record", {"append", "move:1"}, S::Browse, 3, 1,
+                     "B", abc);
+        addBothKinds("cancel restores the edited record", {"set:X", "cancel"}, S::Browse, 3, 0, "A",
+                     abc);
+        addBothKinds("cancel drops a new record", {"append", "set:D", "cancel"}, S::Browse, 3, 2,
+                     "C", abc);
+        addBothKinds("post of an unchanged edit writes nothing", {"edit", "post"}, S::Browse, 3, 0,
+                     "A", abc);
+        addBothKinds("browse mode posts a changed record", {"append", "set:D", "browse"}, S::Browse,
+                     4, 3, "D", {"A", "B", "C", "D"});
+        addBothKinds("typing into a browsed record starts an edit", {"move:2", "set:Y"}, S::Edit, 3,
+                     2, "Y", abc);
+    }
+
+    void pendingRecordLifecycle() {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, steps);
+        test::TempAppFolder folder;
+        TESSALY_OPEN_BACKEND(cn, kind);
+        Fixture f(std::move(cn));
+        for (const QString& step : steps) {
+            f.run(step);
+        }
+        QFETCH(Dataset::State, state);
+        QFETCH(int, count);
+        QFETCH(int, recNo);
+        QFETCH(QString, current);
+        QFETCH(QStringList, stored);
+        QCOMPARE(f.ds.state(), state);
+        QCOMPARE(f.ds.recordCount(), count);
+        QCOMPARE(f.ds.recNo(), recNo);
+        QCOMPARE(f.ds.text(QStringLiteral("xm1")), current);
+        QCOMPARE(f.stored(), stored);
+    }
+
+    void postedNewRecordKeepsItsKeyForLaterEdits_data() { TESSALY_BOTH_BACKENDS_DATA(); }
+    void postedNewRecordKeepsItsKeyForLaterEdits() {
+        QFETCH(QString, kind);
+        test::TempAppFolder folder;
+        TESSALY_OPEN_BACKEND(cn, kind);
+        Fixture f(std::move(cn));
+        f.ds.append();
+        f.ds.setValue(QStringLiteral("xm1"), QStringLiteral("D"));
+        f.ds.post();
+        QVERIFY(f.ds.value(QStringLiteral("id")).toLongLong() > 0);
+        // Editing and deleting the just-added record must reach that row, not another one.
+        f.ds.setValue(QStringLiteral("xm1"), QStringLiteral("E"));
+        f.ds.post();
+        QCOMPARE(f.stored(), (QStringList{"A", "B", "C", "E"}));
+        f.ds.remove();
+        QCOMPARE(f.stored(), (QStringList{"A", "B", "C"}));
+    }
+
+    void onlyTypedFieldsAreWritten_data() { TESSALY_BOTH_BACKENDS_DATA(); }
+    void onlyTypedFieldsAreWritten() {
+        QFETCH(QString, kind);
+        test::TempAppFolder folder;
+        TESSALY_OPEN_BACKEND(cn, kind);
+        Fixture f(std::move(cn));
+        f.ds.append();
+        f.ds.setValue(QStringLiteral("xm1"), QStringLiteral(" 带'引号 "));
+        f.ds.setValue(QStringLiteral("fh1"), QString(""));
+        f.ds.post();
+        const ResultSet r = f.cn->query(QStringLiteral("select xm1, fh1, xb1 from main where id=?"),
+                                        {f.ds.value("id")});
+        QCOMPARE(r.text(0, 0), QStringLiteral(" 带'引号 "));
+        QVERIFY(!r.isNull(0, 1));  // an empty text stays empty text
+        QVERIFY(r.isNull(0, 2));   // an untouched field stays null
+    }
+
+    void refusedPostKeepsTheRecordPending() {
+        test::TempAppFolder folder;
+        auto cn = test::makeSqlCipherDatabase();
+        cn->exec(QStringLiteral("create table strict(id integer primary key, v text not null)"));
+        Dataset ds(cn.get());
+        ds.setSql(QStringLiteral("select * from strict"));
+        ds.open();
+        ds.append();
+        ds.setValue(QStringLiteral("id"), 7);  // the key is the database's; v stays null
+        QVERIFY_THROWS_EXCEPTION(DbError, ds.post());
+        QCOMPARE(ds.state(), Dataset::State::Insert);
+        QCOMPARE(ds.recordCount(), 1);
+        ds.setValue(QStringLiteral("v"), QStringLiteral("x"));
+        ds.post();
+        QCOMPARE(cn->query(QStringLiteral("select count(*) from strict")).value(0, 0).toInt(), 1);
+    }
+
+    void refusedOperations_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("edit closed") << QString() << "edit"
+                                     << "数据集未打开，不能编辑记录";
+        QTest::newRow("delete closed") << QString() << "remove"
+                                       << "数据集未打开，不能删除记录";
+        QTest::newRow("add closed") << QString() << "append"
+                                    << "数据集未打开，不能新增记录";
+        QTest::newRow("delete empty") << "select * from main where 1=2 "
+                                      << "remove"
+                                      << "没有可删除的记录";
+        QTest::newRow("post of a join")
+            << "select main.* from main join dwb on dwb.acaption=main.dwhzlh1"
+            << "insert"
+            << "此数据不能修改";
+    }
+    void refusedOperations() {
+        QFETCH(QString, sql);
+        QFETCH(QString, action);
+        QFETCH(QString, message);
+        test::TempAppFolder folder;
+        auto cn = test::makeSqlCipherDatabase();
+        Dataset ds(cn.get());
+        if (!sql.isEmpty()) {
+            ds.setSql(sql);
+            ds.open();
+        }
+        try {
+            if (action == QLatin1String("edit")) {
+                ds.edit();
+            } else if (action == QLatin1String("remove")) {
+                ds.remove();
+            } else if (action == QLatin1String("append")) {
+                ds.append();
+            } else {
+                ds.append();
+                ds.setValue(QStringLiteral("xm1"), QStringLiteral("D"));
+                ds.post();
+            }
+            QFAIL("no error");
+        } catch (const AppError& e) {
+            QCOMPARE(e.message(), message);
+        }
+        QCOMPARE(cn->query(QStringLiteral("select count(*) from main")).value(0, 0).toInt(), 0);
+    }
+
+    void editOfEmptyListStartsANewRecord() {
+        test::TempAppFolder folder;
+        auto cn = test::makeSqlCipherDatabase();
+        Dataset ds(cn.get());
+        ds.setSql(QStringLiteral("select * from main where 1=2 "));
+        ds.open();
+        QSignalSpy inserted(&ds, &Dataset::rowInserted);
+        ds.edit();
+        QCOMPARE(ds.state(), Dataset::State::Insert);
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(ds.recNo(), 0);
+    }
+
+    // A model follows the dataset through its signals: they must come after the change and
+    // name the row that changed.
+    void signalsDescribeEachChange() {
+        test::TempAppFolder folder;
+        Fixture f(test::makeSqlCipherDatabase());
+        QSignalSpy inserted(&f.ds, &Dataset::rowInserted);
+        QSignalSpy removed(&f.ds, &Dataset::rowRemoved);
+        QSignalSpy changed(&f.ds, &Dataset::rowChanged);
+        QSignalSpy current(&f.ds, &Dataset::currentChanged);
+        connect(&f.ds, &Dataset::rowInserted, this,
+                [&](int row) { QCOMPARE(f.ds.recordCount(), row + 1); });
+        connect(&f.ds, &Dataset::rowRemoved, this,
+                [&](int row) { QCOMPARE(f.ds.recordCount(), row); });
+        f.ds.append();
+        QCOMPARE(inserted.takeFirst().at(0).toInt(), 3);
+        QCOMPARE(current.takeLast().at(0).toInt(), 3);
+        f.ds.setRecNo(1);  // drops the unchanged new record
+        QCOMPARE(removed.takeFirst().at(0).toInt(), 3);
+        QCOMPARE(current.takeLast().at(0).toInt(), 1);
+        f.ds.setValue(QStringLiteral("xm1"), QStringLiteral("X"));
+        QCOMPARE(changed.takeFirst().at(0).toInt(), 1);
+        QCOMPARE(f.ds.valueAt(1, f.ds.fieldIndex(QStringLiteral("xm1"))).toString(),
+                 QStringLiteral("X"));
+    }
+};
+
+TESSALY_TEST_MAIN(TestDataset)
+#include "tst_dataset.moc"

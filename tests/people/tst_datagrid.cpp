@@ -1,0 +1,243 @@
+#include "TestSupport.h"
+
+#include "data/Dataset.h"
+#include "people/DataGrid.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QHeaderView>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QSignalSpy>
+
+using namespace tessaly;
+
+namespace {
+
+// Types as a clerk does: Latin letters key by key, Chinese through the input method.
+void typeText(QWidget* w, const QString& text) {
+    for (QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(w, c.toLatin1());
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(QString(c));
+            QApplication::sendEvent(w, &commit);
+        }
+    }
+}
+
+const QString kListed = QStringLiteral("select * from main where 1=1 order by id");
+
+// Three people in one encrypted database, listed in a shown grid of two columns.
+struct Fixture {
+    Fixture() : cn(test::makeSqlCipherDatabase()) {
+        for (const char* name : {"张三", "李四", "王五"}) {
+            cn->exec(QStringLiteral("insert into main(dwhzlh1, xm1) values('1栋', ?)"),
+                     {QString::fromUtf8(name)});
+        }
+        ds.setConnection(cn.get());
+        grid.setDataset(&ds);
+        grid.setColumns({{QStringLiteral("xm1"), QStringLiteral("姓名"), 80},
+                         {QStringLiteral("xb1"), QStringLiteral("性别")}});
+        grid.resize(400, 300);
+        grid.show();
+        ds.setSql(kListed);
+        ds.open();
+    }
+    QStringList stored(const char* field = "xm1") const {
+        QStringList out;
+        const ResultSet r = cn->query(
+            QStringLiteral("select %1 from main order by id").arg(QString::fromLatin1(field)));
+        for (int i = 0; i < r.rowCount(); ++i) {
+            out << (r.isNull(i, 0) ? QStringLiteral("<null>") : r.text(i, 0));
+        }
+        return out;
+    }
+    QAbstractItemModel* model() const { return grid.model(); }
+    void typeInto(int row, int col, const QString& text) {
+        grid.setCurrentIndex(model()->index(row, col));
+        QTest::keyClick(&grid, Qt::Key_F2);
+        auto* editor = grid.findChild<QLineEdit*>();
+        QVERIFY(editor);
+        editor->selectAll();
+        typeText(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();  // the delegate commits on a queued call
+    }
+
+    test::TempAppFolder folder;
+    std::unique_ptr<Connection> cn;
+    Dataset ds;
+    DataGrid grid;
+};
+
+}  // namespace
+
+class TestDataGrid : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { Dialogs::reset(); }
+
+    // The model's row count must follow every change the dataset makes, in the protocol
+    // the views rely on.
+    void modelKeepsItsProtocolThroughTheLifecycle() {
+        Fixture f;
+        QAbstractItemModelTester tester(f.model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(f.model()->rowCount(), 3);
+        f.ds.append();
+        QCOMPARE(f.model()->rowCount(), 4);
+        f.ds.setRecNo(0);  // drops the unchanged new record
+        QCOMPARE(f.model()->rowCount(), 3);
+        f.ds.append();
+        f.ds.setValue(QStringLiteral("xm1"), QStringLiteral("赵六"));
+        f.ds.setRecNo(1);  // posts it
+        QCOMPARE(f.model()->rowCount(), 4);
+        f.ds.remove();
+        QCOMPARE(f.model()->rowCount(), 3);
+        QCOMPARE(f.model()->index(1, 0).data().toString(), QStringLiteral("王五"));
+        f.ds.setSql(QStringLiteral("select * from main where 1=2 "));
+        QCOMPARE(f.model()->rowCount(), 0);
+        f.ds.open();
+        f.ds.edit();  // an edit of an empty list starts a new record
+        QCOMPARE(f.model()->rowCount(), 1);
+        QCOMPARE(f.stored(), (QStringList{"张三", "王五", "赵六"}));
+    }
+
+    void titlesAndNullCells() {
+        Fixture f;
+        QCOMPARE(f.model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("姓名"));
+        QCOMPARE(f.model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("性别"));
+        QCOMPARE(f.model()->columnCount(), 2);  // id and the other fields stay hidden
+        QVERIFY(f.model()->index(0, 1).data().isNull());
+        QCOMPARE(f.grid.horizontalHeader()->sectionSize(0), 80);
+        QCOMPARE(f.grid.horizontalHeader()->sectionSize(1), f.grid.defaultColumnWidth(1));
+        QVERIFY(!f.grid.isSortingEnabled());
+        QVERIFY(!f.grid.horizontalHeader()->sectionsClickable());
+    }
+
+    // A narrow column wraps its title; the title row grows so every line shows.
+    void narrowColumnsWrapTheirTitles() {
+        Fixture f;
+        const int oneLine = f.grid.horizontalHeader()->height();
+        f.grid.horizontalHeader()->resizeSection(1, 20);
+        QVERIFY(f.grid.horizontalHeader()->height() > oneLine);
+        f.grid.horizontalHeader()->resizeSection(1, 200);
+        QCOMPARE(f.grid.horizontalHeader()->height(), oneLine);
+    }
+
+    // Typing in a cell changes the pending record only; leaving the row writes it.
+    void editingInPlaceIsWrittenWhenTheRowIsLeft() {
+        Fixture f;
+        QSignalSpy resets(f.model(), &QAbstractItemModel::modelReset);
+        QSignalSpy changed(f.model(), &QAbstractItemModel::dataChanged);
+        f.typeInto(1, 1, QStringLiteral("男"));
+        QCOMPARE(f.ds.state(), Dataset::State::Edit);
+        QCOMPARE(f.model()->index(1, 1).data().toString(), QStringLiteral("男"));
+        QCOMPARE(f.stored("xb1"), (QStringList{"<null>", "<null>", "<null>"}));
+        QVERIFY(changed.count() > 0);
+        QCOMPARE(resets.count(), 0);
+        QTest::keyClick(&f.grid, Qt::Key_Down);
+        QCOMPARE(f.ds.state(), Dataset::State::Browse);
+        QCOMPARE(f.ds.recNo(), 2);
+        QCOMPARE(f.stored("xb1"), (QStringList{"<null>", "男", "<null>"}));
+    }
+
+    // An editor opened and left without a change commits its text: a null cell stays null
+    // and nothing becomes pending.
+    void editorLeftUnchangedChangesNothing() {
+        Fixture f;
+        f.grid.setCurrentIndex(f.model()->index(0, 1));
+        QTest::keyClick(&f.grid, Qt::Key_F2);
+        QVERIFY(f.grid.findChild<QLineEdit*>());
+        QTest::keyClick(f.grid.findChild<QLineEdit*>(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QVERIFY(!f.ds.isModified());
+        QTest::keyClick(&f.grid, Qt::Key_Down);
+        QCOMPARE(f.stored("xb1"), (QStringList{"<null>", "<null>", "<null>"}));
+    }
+
+    void keyboardRowCommands_data() {
+        QTest::addColumn<int>("startRow");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QList<bool>>("answers");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QStringList>("stored");
+        const QStringList all{"张三", "李四", "王五"};
+        QTest::newRow("insert appends")
+            << 0 << int(Qt::Key_Insert) << 0 << QList<bool>{} << 4 << all;
+        QTest::newRow("down on the last row appends")
+            << 2 << int(Qt::Key_Down) << 0 << QList<bool>{} << 4 << all;
+        QTest::newRow("down elsewhere only moves")
+            << 0 << int(Qt::Key_Down) << 0 << QList<bool>{} << 3 << all;
+        QTest::newRow("ctrl+delete confirmed")
+            << 1 << int(Qt::Key_Delete) << int(Qt::ControlModifier) << QList<bool>{true} << 2
+            << QStringList{"张三", "王五"};
+        QTest::newRow("ctrl+delete refused") << 1 << int(Qt::Key_Delete) << int(Qt::ControlModifier)
+                                             << QList<bool>{false} << 3 << all;
+    }
+    void keyboardRowCommands() {
+        QFETCH(int, startRow);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QList<bool>, answers);
+        Fixture f;
+        for (bool a : answers) {
+            Dialogs::setNextAnswer(a);
+        }
+        f.grid.setCurrentIndex(f.model()->index(startRow, 0));
+        QCOMPARE(f.ds.recNo(), startRow);
+        QTest::keyClick(&f.grid, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QFETCH(int, rows);
+        QFETCH(QStringList, stored);
+        QCOMPARE(f.model()->rowCount(), rows);
+        QCOMPARE(f.stored(), stored);
+        QCOMPARE(Dialogs::texts(Dialogs::Kind::Confirm).size(), answers.size());
+        QCOMPARE(f.grid.currentIndex().row(), f.ds.recNo());
+    }
+
+    void readOnlyGridRefusesChanges() {
+        Fixture f;
+        f.grid.setReadOnly(true);
+        QVERIFY(!(f.model()->flags(f.model()->index(0, 0)) & Qt::ItemIsEditable));
+        QVERIFY(!f.model()->setData(f.model()->index(0, 0), QStringLiteral("x")));
+        f.grid.setCurrentIndex(f.model()->index(2, 0));
+        QTest::keyClick(&f.grid, Qt::Key_Insert);
+        QTest::keyClick(&f.grid, Qt::Key_Down);
+        QCOMPARE(f.model()->rowCount(), 3);
+        QCOMPARE(f.ds.state(), Dataset::State::Browse);
+    }
+
+    // Leaving a row whose record the database refuses keeps both the record and the row.
+    void refusedPostKeepsTheGridOnThePendingRow() {
+        Fixture f;
+        f.cn->exec(
+            QStringLiteral("create trigger no_x before update on main "
+                           "when new.xm1='坏' begin select raise(abort, 'refused'); end"));
+        f.typeInto(0, 0, QStringLiteral("坏"));
+        QTest::keyClick(&f.grid, Qt::Key_Down);
+        QCOMPARE(Dialogs::texts(Dialogs::Kind::Error).size(), 1);
+        QCOMPARE(f.ds.state(), Dataset::State::Edit);
+        QCOMPARE(f.ds.recNo(), 0);
+        QCOMPARE(f.grid.currentIndex().row(), 0);
+    }
+
+    void exportTableHoldsEveryRowWithThePendingOne() {
+        Fixture f;
+        f.ds.append();
+        f.ds.setValue(QStringLiteral("xm1"), QStringLiteral("赵六"));
+        const ExportTable t = f.grid.exportTable();
+        QCOMPARE(t.headers, (QStringList{"姓名", "性别"}));
+        QCOMPARE(t.rowCount, 4);
+        QCOMPARE(t.cell(0, 0), QStringLiteral("张三"));
+        QCOMPARE(t.cell(3, 0), QStringLiteral("赵六"));
+        QCOMPARE(t.cell(3, 1), QString());
+        f.ds.close();
+        QCOMPARE(f.grid.exportTable().rowCount, 0);
+    }
+};
+
+TESSALY_TEST_MAIN(TestDataGrid)
+#include "tst_datagrid.moc"

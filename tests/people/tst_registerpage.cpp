@@ -1,0 +1,454 @@
+#include "TestSupport.h"
+
+#include "app/PageControl.h"
+#include "app/PictureBox.h"
+#include "app/TextCodec.h"
+#include "data/DataModule.h"
+#include "data/Dataset.h"
+#include "data/PeopleColumns.h"
+#include "map/TFMain.h"
+#include "people/DataGrid.h"
+#include "people/RegisterPage.h"
+#include "people/TFPeople.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace tessaly;
+
+namespace {
+
+struct Person {
+    QVariant building;
+    QVariant room;
+    QVariant name;
+};
+
+// A main window on a fresh database in the current application folder; the register's list
+// starts closed.
+struct Fixture {
+    explicit Fixture(std::unique_ptr<Connection> connection) {
+        QFile ini(AppPath + QStringLiteral("inittree.ini"));
+        if (!ini.open(QIODevice::WriteOnly) ||
+            ini.write(QByteArrayLiteral(
+                "[area]\nc1=江宁市\nc2=秦淮区\nc3=夫子庙街道\nc4=桃叶社区\n")) < 0) {
+            qFatal("cannot write inittree.ini");
+        }
+        ini.close();
+        dm = std::make_unique<TFdm>(std::move(connection));
+        main = std::make_unique<TFMain>(*dm);
+        page = main->people;
+        page->FillSearchColumns();
+    }
+    void add(const Person& p) {
+        dm->cn->exec(QStringLiteral("insert into main(dwhzlh1, fh1, xm1) values(?, ?, ?)"),
+                     {p.building, p.room, p.name});
+    }
+    QStringList stored() const {
+        QStringList out;
+        const ResultSet r = dm->cn->query(QStringLiteral("select xm1 from main order by id"));
+        for (int i = 0; i < r.rowCount(); ++i) {
+            out << (r.isNull(i, 0) ? QStringLiteral("<null>") : r.text(i, 0));
+        }
+        return out;
+    }
+    // The names the grid lists, sorted (the statements impose no order).
+    QStringList listed() const {
+        QStringList out;
+        const QAbstractItemModel* m = page->DBGridEh1->model();
+        const int nameCol = 3;
+        for (int r = 0; r < m->rowCount(); ++r) {
+            const QVariant v = m->index(r, nameCol).data();
+            out << (v.isNull() ? QStringLiteral("<null>") : v.toString());
+        }
+        out.sort();
+        return out;
+    }
+    void search(const QString& title, const QString& value) {
+        page->MainCombo->setCurrentIndex(page->MainCombo->findText(title));
+        QCOMPARE(page->MainCombo->currentText(), title);
+        page->Edit4->setText(value + QStringLiteral("?"));  // so that the value below is a change
+        page->Edit4->setText(value);
+    }
+
+    std::unique_ptr<TFdm> dm;
+    std::unique_ptr<TFMain> main;
+    RegisterPage* page = nullptr;
+};
+
+// Queues an entry window that types a building and a name and is closed without saving.
+void typeThenClose(const QString& building, const QString& name) {
+    Dialogs::setNextModal([building, name](QDialog* d) {
+        auto* w = static_cast<TFPeople*>(d);
+        if (!building.isEmpty()) {
+            w->Edit1->setText(building);
+        }
+        if (!name.isEmpty()) {
+            w->Edit4->setText(name);
+        }
+        w->SpeedButton2->click();
+    });
+}
+
+}  // namespace
+
+class TestRegisterPage : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { Dialogs::reset(); }
+
+    void search_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QStringList>("names");
+        const QStringList nonNull{"", "100%纯", "O'Brien", "a_b", "axb", "张三"};
+        const struct {
+            const char* name;
+            const char* title;
+            const char* value;
+            QStringList names;
+        } cases[] = {
+            {"quote is a character", "姓名", "'", {"O'Brien"}},
+            {"quote inside a word", "姓名", "O'B", {"O'Brien"}},
+            {"percent is a wildcard", "姓名", "%", nonNull},
+            {"underscore is a wildcard", "姓名", "a_b", {"a_b", "axb"}},
+            {"one underscore needs one character",
+             "姓名",
+             "_",
+             {"100%纯", "O'Brien", "a_b", "axb", "张三"}},
+            {"empty value lists all but nulls", "姓名", "", nonNull},
+            {"blanks around the value go", "姓名", "  张 ", {"张三"}},
+            {"no match", "姓名", "李", {}},
+            {"another column", "房号", "01-0", {"O'Brien", "张三"}},
+            {"title with a blank", "是 否暂住", "是", {"a_b"}},
+        };
+        for (const char* kind : {"MDB", "SQL"}) {
+            for (const auto& c : cases) {
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(kind, c.name)))
+                    << QString::fromLatin1(kind) << QString::fromUtf8(c.title)
+                    << QString::fromUtf8(c.value) << c.names;
+            }
+        }
+    }
+    void search() {
+        QFETCH(QString, kind);
+        QFETCH(QString, title);
+        QFETCH(QString, value);
+        QFETCH(QStringList, names);
+        test::TempAppFolder home;
+        TESSALY_OPEN_BACKEND(cn, kind);
+        Fixture f(std::move(cn));
+        f.add({"1栋", "01-01", QStringLiteral("张三")});
+        f.add({"1栋", "01-02", QStringLiteral("O'Brien")});
+        f.add({"1栋", QVariant(), QStringLiteral("100%纯")});
+        f.add({"1栋", "02-01", QStringLiteral("a_b")});
+        f.add({"2栋", "02-01", QStringLiteral("axb")});
+        f.add({"2栋", "02-02", QString("")});
+        f.add({"2栋", "02-03", QVariant()});
+        f.dm->cn->exec(QStringLiteral("update main set sfzz1='是' where xm1='a_b'"));
+        f.search(title, value);
+        QVERIFY(f.page->ADOQPeople->isActive());
+        QCOMPARE(f.listed(), names);
+        QVERIFY(Dialogs::records().isEmpty());
+    }
+
+    // Every column can be searched: each title finds the one person with a mark in that field.
+    void searchReachesEveryColumn() {
+        test::TempAppFolder home;
+        Fixture f(test::makeSqlCipherDatabase());
+        for (int i = 0; i < int(kPeopleColumns.size()); ++i) {
+            if (peopleField(i) == QLatin1String("xm1")) {
+                f.add({QVariant(), QVariant(), QStringLiteral("k%1k").arg(i)});
+                continue;
+            }
+            f.dm->cn->exec(
+                QStringLiteral("insert into main(xm1, %1) values(?, ?)").arg(peopleField(i)),
+                {QStringLiteral("p%1").arg(i), QStringLiteral("k%1k").arg(i)});
+        }
+        for (int i = 0; i < int(kPeopleColumns.size()); ++i) {
+            f.search(QString::fromUtf8(kPeopleColumns[i].gridTitle), QStringLiteral("k%1k").arg(i));
+            const QString expected = peopleField(i) == QLatin1String("xm1")
+                                         ? QStringLiteral("k%1k").arg(i)
+                                         : QStringLiteral("p%1").arg(i);
+            QCOMPARE(f.listed(), QStringList{expected});
+        }
+    }
+
+    void searchWithoutColumnsDoesNothing() {
+        test::TempAppFolder home;
+        Fixture f(test::makeSqlCipherDatabase());
+        f.page->MainCombo->clear();
+        f.page->Edit4->setText(QStringLiteral("x"));
+        QVERIFY(!f.page->ADOQPeople->isActive());
+    }
+
+    void fillingTheSearchListTwiceKeepsEachTitleOnce() {
+        test::TempAppFolder home;
+        Fixture f(test::makeSqlCipherDatabase());
+        f.page->MainCombo->setCurrentIndex(7);
+        f.page->FillSearchColumns();
+        QStringList items;
+        for (int i = 0; i < f.page->MainCombo->count(); ++i) {
+            items << f.page->MainCombo->itemText(i);
+        }
+        QStringList titles;
+        for (const PeopleColumn& c : kPeopleColumns) {
+            titles << QString::fromUtf8(c.gridTitle);
+        }
+        QCOMPARE(items, titles);
+        QCOMPARE(f.page->MainCombo->currentIndex(), 0);
+        QCOMPARE(f.page->MainCombo->currentText(), QStringLiteral("单位或组楼号"));
+    }
+
+    void searchListIgnoresTheKeyboard() {
+        test::TempAppFolder home;
+        Fixture f(test::makeSqlCipherDatabase());
+        f.main->show();
+        f.page->MainCombo->setCurrentIndex(2);
+        f.page->MainCombo->setFocus();
+        QTest::keyClicks(f.page->MainCombo, QStringLiteral("xyz"));
+        for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_End, Qt::Key_Home, Qt::Key_PageDown,
+                            Qt::Key_Space, Qt::Key_F4}) {
+            QTest::keyClick(f.page->MainCombo, key);
+        }
+        QTest::keyClick(f.page->MainCombo, Qt::Key_Down, Qt::AltModifier);
+        QCOMPARE(f.page->MainCombo->currentIndex(), 2);
+        QCOMPARE(f.page->MainCombo->count(), 20);
+    }
+
+    void householdPickListsThatRoomOnly_data() { TESSALY_BOTH_BACKENDS_DATA(); }
+    void householdPickListsThatRoomOnly() {
+        QFETCH(QString, kind);
+        test::TempAppFolder home;
+        TESSALY_OPEN_BACKEND(cn, kind);
+        Fixture f(std::move(cn));
+        f.add({"O'Hara楼", "01-02", QStringLiteral("甲")});
+        f.add({"O'Hara楼", "01-02", QStringLiteral("乙")});
+        f.add({"O'Hara楼", "01-03", QStringLiteral("丙")});
+        f.add({"其他楼", "01-02", QStringLiteral("丁")});
+        f.page->MainCombo->setCurrentIndex(4);
+        f.main->CurBuilding = QStringLiteral("O'Hara楼");
+        f.main->CurRoom = QStringLiteral("01-02");
+        f.page->ShowHousehold();
+        QCOMPARE(f.listed(), (QStringList{"乙", "甲"}));
+        QCOMPARE(f.page->MainCombo->currentIndex(), 0);
+    }
+
+    // The pending record's fate, decided by the page's next action.
+    void pendingRecordFate_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<int>("listed");
+        QTest::addColumn<int>("errors");
+        const QStringList start{"甲", "乙"};
+        QTest::newRow("second add posts a typed record")
+            << QStringList{"search", "add-typed", "add-empty"} << QStringList{"甲", "乙", "丙"} << 4
+            << 0;
+        QTest::newRow("second add drops an empty record")
+            << QStringList{"search", "add-empty", "add-empty"} << start << 3 << 0;
+        QTest::newRow("delete drops a pending new record")
+            << QStringList{"search", "add-typed", "delete"} << start << 2 << 0;
+        QTest::newRow("delete removes the record whose edit was pending")
+            << QStringList{"search", "edit-typed", "delete"} << QStringList{"乙"} << 1 << 0;
+        QTest::newRow("search drops a typed record")
+            << QStringList{"search", "add-typed", "search"} << start << 2 << 0;
+        QTest::newRow("search drops a typed edit")
+            << QStringList{"search", "edit-typed", "search"} << start << 2 << 0;
+        QTest::newRow("moving to another row posts a typed edit")
+            << QStringList{"search", "edit-typed", "down"} << QStringList{"丙", "乙"} << 2 << 0;
+        QTest::newRow("edit again reopens the same pending record")
+            << QStringList{"search", "add-typed", "edit-save"} << QStringList{"甲", "乙", "丙"} << 3
+            << 0;
+        QTest::newRow("add on a closed list lists only the added")
+            << QStringList{"add-typed", "add-empty"} << QStringList{"甲", "乙", "丙"} << 2 << 0;
+        QTest::newRow("edit on a closed list is refused")
+            << QStringList{"edit-typed"} << start << 0 << 1;
+        QTest::newRow("delete on a closed list is refused")
+            << QStringList{"delete"} << start << 0 << 1;
+        QTest::newRow("delete on an empty list is refused")
+            << QStringList{"search-none", "delete"} << start << 0 << 1;
+    }
+    void pendingRecordFate() {
+        QFETCH(QStringList, steps);
+        test::TempAppFolder home;
+        Fixture f(test::makeSqlCipherDatabase());
+        f.add({"1栋", "01-01", QStringLiteral("甲")});
+        f.add({"1栋", "01-02", QStringLiteral("乙")});
+        for (const QString& step : steps) {
+            if (step == QLatin1String("search")) {
+                f.search(QStringLiteral("单位或组楼号"), QStringLiteral("1"));
+            } else if (step == QLatin1String("search-none")) {
+                f.search(QStringLiteral("单位或组楼号"), QStringLiteral("无此楼"));
+            } else if (step == QLatin1String("add-typed")) {
+                typeThenClose(QStringLiteral("1栋"), QStringLiteral("丙"));
+                f.page->BtnMainAdd->click();
+            } else if (step == QLatin1String("add-empty")) {
+                typeThenClose(QString(), QString());
+                f.page->BtnMainAdd->click();
+            } else if (step == QLatin1String("edit-typed")) {
+                typeThenClose(QString(), QStringLiteral("丙"));
+                f.page->BtnMainEdit->click();
+            } else if (step == QLatin1String("edit-save")) {
+                Dialogs::setNextModal([](QDialog* d) {
+                    auto* w = static_cast<TFPeople*>(d);
+                    QCOMPARE(w->Edit4->text(), QStringLiteral("丙"));
+                    QCOMPARE(w->EntryMode, 0);
+                    w->SpeedButton1->click();
+                });
+                f.page->BtnMainEdit->click();
+            } else if (step == QLatin1String("delete")) {
+                Dialogs::setNextAnswer(true);
+                f.page->BtnMainDelete->click();
+            } else if (step == QLatin1String("down")) {
+                f.page->DBGridEh1->setFocus();
+                QTest::keyClick(f.page->DBGridEh1, Qt::Key_Down);
+            }
+        }
+        QFETCH(QStringList, stored);
+        QFETCH(int, listed);
+        QFETCH(int, errors);
+        QCOMPARE(f.stored(), stored);
+        QCOMPARE(f.page->DBGridEh1->model()->rowCount(), listed);
+        const QStringList shown = Dialogs::texts(Dialogs::Kind::Error);
+        QCOMPARE(shown.size(), errors);
+        for (const QString& e : shown) {
+            QVERIFY2(
+                e.contains(QStringLiteral("数据集未打开")) || e.contains(QStringLiteral("没有")),
+                qPrintable(e));
+        }
+        // An error opens no window.
+        if (errors > 0 && steps.last().startsWith(QLatin1String("edit"))) {
+            QVERIFY(Dialogs::texts(Dialogs::Kind::Modal).isEmpty());
+        }
+    }
+
+    void editOfAnEmptyListStartsANewRecord() {
+        test::TempAppFolder home;
+        Fixture f(test::makeSqlCipherDatabase());
+        f.search(QStringLiteral("姓名"), QStringLiteral("无人"));
+        Dataset::State seen = Dataset::State::Inactive;
+        int mode = -1;
+        Dialogs::setNextModal([&](QDialog* d) {
+            seen = static_cast<TFPeople*>(d)->ds->state();
+            mode = static_cast<TFPeople*>(d)->EntryMode;
+        });
+        f.page->BtnMainEdit->click();
+        QCOMPARE(seen, Dataset::State::Insert);
+        QCOMPARE(mode, 0);
+        QCOMPARE(Dialogs::texts(Dialogs::Kind::Modal), QStringList{"人口信息登记"});
+    }
+
+    void deleteAsksFirst_data() {
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("ok") << true << QStringList{"乙"};
+        QTest::newRow("cancel") << false << QStringList{"甲", "乙"};
+    }
+    void deleteAsksFirst() {
+        QFETCH(bool, answer);
+        QFETCH(QStringList, stored);
+        test::TempAppFolder home;
+        Fixture f(test::makeSqlCipherDatabase());
+        f.add({"1栋", "01-01", QStringLiteral("甲")});
+        f.add({"1栋", "01-02", QStringLiteral("乙")});
+        f.search(QStringLiteral("姓名"), QStringLiteral("甲"));
+        Dialogs::setNextAnswer(answer);
+        f.page->BtnMainDelete->click();
+        QCOMPARE(Dialogs::records().size(), 1);
+        QCOMPARE(Dialogs::records().first().text, QStringLiteral("确认要删除此记录吗?"));
+        QCOMPARE(Dialogs::records().first().caption, QStringLiteral("提醒"));
+        QCOMPARE(f.stored(), stored);
+    }
+
+    void reverseLookup_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("area");     // bmpfile of the building row, "-" for no row
+        QTest::addColumn<bool>("picture");     // image/<area>.jpg exists
+        QTest::addColumn<QString>("message");  // plain message, empty for none
+        for (const char* kind : {"MDB", "SQL"}) {
+            const QString k = QString::fromLatin1(kind);
+            QTest::newRow(qPrintable(k + " found")) << k << "东苑" << true << QString();
+            QTest::newRow(qPrintable(k + " no building row")) << k << "-" << false << "/image/.jpg";
+            QTest::newRow(qPrintable(k + " no picture"))
+                << k << "东苑" << false << "/image/东苑.jpg";
+            QTest::newRow(qPrintable(k + " name leaving image/"))
+                << k << "../东苑" << false << "/image/../东苑.jpg";
+        }
+    }
+    void reverseLookup() {
+        QFETCH(QString, kind);
+        QFETCH(QString, area);
+        QFETCH(bool, picture);
+        QFETCH(QString, message);
+        test::TempAppFolder home;
+        TESSALY_OPEN_BACKEND(cn, kind);
+        Fixture f(std::move(cn));
+        f.add({"O'楼", "01-01", QStringLiteral("甲")});
+        if (area != QLatin1String("-")) {
+            f.dm->cn->exec(
+                QStringLiteral("insert into dwb(lb, acaption, bmpfile, aHint) values(1, ?, ?, ?)"),
+                {QStringLiteral("别名"), area, QStringLiteral("O'楼")});
+        }
+        QImage img(30, 20, QImage::Format_RGB32);
+        img.fill(Qt::green);
+        QDir().mkpath(home.file(QStringLiteral("image")));
+        if (picture) {
+            QVERIFY(img.save(home.file(QStringLiteral("image/") + area + QStringLiteral(".jpg"))));
+        }
+        // A picture outside image/ must never be opened through a stored name.
+        QVERIFY(img.save(home.file(QStringLiteral("东苑.jpg"))));
+        f.search(QStringLiteral("姓名"), QStringLiteral("甲"));
+        f.page->MenuItem2->trigger();
+        QCOMPARE(f.main->LookupBuilding, QStringLiteral("O'楼"));
+        QCOMPARE(f.main->CurArea, area == QLatin1String("-") ? QString() : area);
+        QCOMPARE(f.main->Image2->hasPicture(), message.isEmpty());
+        const QStringList plain = Dialogs::texts(Dialogs::Kind::Plain);
+        if (message.isEmpty()) {
+            QVERIFY(plain.isEmpty());
+        } else {
+            QCOMPARE(plain.size(), 1);
+            QVERIFY(plain.first().startsWith(QStringLiteral("没有对应辖区的图片！\n")));
+            QVERIFY2(plain.first().endsWith(message), qPrintable(plain.first()));
+        }
+        QVERIFY(Dialogs::texts(Dialogs::Kind::Error).isEmpty());
+    }
+
+    void reverseLookupWithNothingListedDoesNothing() {
+        test::TempAppFolder home;
+        Fixture f(test::makeSqlCipherDatabase());
+        f.main->CurArea = QStringLiteral("旧区");
+        f.page->MenuItem2->trigger();  // closed
+        f.search(QStringLiteral("姓名"), QStringLiteral("无人"));
+        f.page->MenuItem2->trigger();  // empty
+        QVERIFY(Dialogs::records().isEmpty());
+        QCOMPARE(f.main->CurArea, QStringLiteral("旧区"));
+    }
+
+    void exportWritesTheListedRows() {
+        test::TempAppFolder home;
+        Fixture f(test::makeSqlCipherDatabase());
+        f.add({"1栋", "01-01", QStringLiteral("甲")});
+        f.add({"1栋", "01-02", QStringLiteral("乙")});
+        f.add({"2栋", "01-02", QStringLiteral("丙")});
+        f.search(QStringLiteral("单位或组楼号"), QStringLiteral("1栋"));
+        const QString file = home.file(QStringLiteral("名单.csv"));
+        Dialogs::setNextFileName(file, 3);
+        f.page->BtnMainExport->click();
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        const QString text = textcodec::decodeText(out.readAll());
+        QVERIFY(text.contains(QStringLiteral("单位或组楼号")));
+        QVERIFY(text.contains(QStringLiteral("甲")) && text.contains(QStringLiteral("乙")));
+        QVERIFY(!text.contains(QStringLiteral("丙")));
+    }
+};
+
+TESSALY_TEST_MAIN(TestRegisterPage)
+#include "tst_registerpage.moc"
