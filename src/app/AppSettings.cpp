@@ -31,7 +31,7 @@ QString AppSettings::dbPassword() {
 }
 
 QString AppSettings::makerName() {
-    return read(nullptr, QStringLiteral("maker/name"), QStringLiteral("Orvelo软件工作室"));
+    return read(nullptr, QStringLiteral("maker/name"), QStringLiteral("Orvelo软件"));
 }
 
 QString AppSettings::makerAddress() {

@@ -104,6 +104,8 @@ int runTessaly(int argc, char** argv) {
     parser.process(app);
 
     if (parser.isSet(demo)) {
+        // The demo's own settings file, if any, decides the password it is made with.
+        setupAppPath(parser.value(demo));
         return makeDemo(parser.value(demo));
     }
     QString folder = QCoreApplication::applicationDirPath();

@@ -24,7 +24,8 @@ void Dataset::setUpdateTable(const QString& table, const QString& key) {
 
 void Dataset::deduceTable() {
     static const QRegularExpression plain(
-        QStringLiteral(R"(^\s*select\s+.+?\s+from\s+([A-Za-z_][A-Za-z0-9_]*)\s*(?:where\b.*)?$)"),
+        QStringLiteral(
+            R"(^\s*select\s+.+?\s+from\s+([A-Za-z_][A-Za-z0-9_]*)\s*(?:(?:where|order\s+by)\b.*)?$)"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression compound(
         QStringLiteral(R"(\b(join|union|group|having)\b|,\s*\w+\s+where)"),

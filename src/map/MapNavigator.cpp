@@ -300,7 +300,7 @@ void MapNavigator::LoadBuildingMarkers(const QString& area) {
 void MapNavigator::ShowCommunityMap() {
     PictureBox* image = m_main.Image1;
     image->setAutoSize(true);
-    const QString path = AppPath + QStringLiteral("image/main.jpg");
+    const QString path = imagePath(QStringLiteral("main"));
     if (QFileInfo::exists(path)) {
         try {
             image->loadFile(path);
@@ -320,14 +320,12 @@ void MapNavigator::ShowCommunityMap() {
     }
     ClearMapMarkers();
     LoadAreaMarkers();
-    // The markers are now at their 100-percent positions. A second load must not scale them
-    // by a ratio left from the first one, so the bar's chain starts again at 100.
-    if (m_main.Trk1->position() != 100) {
-        m_main.Trk1->setChangeAttached(false);
-        m_main.Trk1->setPosition(100);
-        m_main.Trk1->setChangeAttached(true);
-        image->move(0, -8);
-    }
+    // The markers are now at their 100-percent positions. Should the map be loaded again, the
+    // bar's chain starts again at 100, so no ratio is left over from the first load.
+    m_main.Trk1->setChangeAttached(false);
+    m_main.Trk1->setPosition(100);
+    m_main.Trk1->setChangeAttached(true);
+    image->move(0, -8);
     m_mapZoom = 100;
     fitCanvas(mapCanvas());
     m_main.Trk1->setPosition(FitMapZoom());

@@ -31,6 +31,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
@@ -299,7 +300,9 @@ void TFMain::buildStatusBar() {
         return l;
     };
     sta_www0 = pane(QStringLiteral("sta_www0"),
-                    AppSettings::makerName() + QStringLiteral("  ") + AppSettings::makerAddress(),
+                    AppSettings::makerName() + QStringLiteral("  ") +
+                        QString(AppSettings::makerAddress())
+                            .remove(QRegularExpression(QStringLiteral("^[a-z]+://"))),
                     257, false);
     // Colour value 10930928 of the original palette: a light orange.
     sta_www0->setStyleSheet(QStringLiteral("background-color: rgb(240, 201, 166);"));

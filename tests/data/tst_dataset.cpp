@@ -277,6 +277,34 @@ private Q_SLOTS:
         QCOMPARE(f.ds.valueAt(1, f.ds.fieldIndex(QStringLiteral("xm1"))).toString(),
                  QStringLiteral("X"));
     }
+
+    void updatableTableComesFromPlainSelects_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("table");
+        QTest::newRow("all") << "select * from main"
+                             << "main";
+        QTest::newRow("where") << "select * from main  where xm1 like ?"
+                               << "main";
+        QTest::newRow("order by") << "select * from main order by id"
+                                  << "main";
+        QTest::newRow("columns") << "SELECT aheight,awidth FROM dwb WHERE lb=1"
+                                 << "dwb";
+        QTest::newRow("union") << "select xb1 from main union select fh1 from main"
+                               << "";
+        QTest::newRow("group by") << "select xb1, count(*) from main group by xb1"
+                                  << "";
+        QTest::newRow("join") << "select * from main join dwb on 1=1"
+                              << "";
+        QTest::newRow("two tables") << "select * from main, dwb where 1=1"
+                                    << "";
+    }
+    void updatableTableComesFromPlainSelects() {
+        QFETCH(QString, sql);
+        QFETCH(QString, table);
+        Dataset ds;
+        ds.setSql(sql);
+        QCOMPARE(ds.updateTable(), table);
+    }
 };
 
 TESSALY_TEST_MAIN(TestDataset)
