@@ -258,6 +258,22 @@ private Q_SLOTS:
                                   MapCoordinates::scaled(stored.y(), 20, 100)));
     }
 
+    void failedPositionUpdateIsShownAndEndsThePress() {
+        MapFixture f;
+        tallMap(f);
+        f.area(QStringLiteral("东苑"), 500, 300);
+        f.show();
+        Marker* m = f.marker(f.mapCanvas(), QStringLiteral("东苑"));
+        f.dm->cn->exec(QStringLiteral("drop table dwb"));
+        pressMoveRelease(m, Qt::LeftButton, QPoint(30, 20));
+        QCOMPARE(Dialogs::texts(Dialogs::Kind::Error).size(), 1);
+        QCOMPARE(m->pos(), QPoint(130, 80));  // stays where it was dropped
+        QVERIFY(!f.w->Dragging && !f.w->Moved);
+        // With the press over, moving the mouse no longer drags.
+        sendMouse(m, QEvent::MouseMove, {9, 9}, Qt::NoButton, Qt::NoButton);
+        QCOMPARE(m->pos(), QPoint(130, 80));
+    }
+
     void dragEndingOffTheMapPagesUsesTheMarkersZoom() {
         MapFixture f;
         tallMap(f);  // community map at 20 percent
