@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/ConfigIni.h"
+#include "app/Named.h"
 #include "app/SharedRoutines.h"
 #include "data/Connection.h"
 #include "data/Statements.h"
@@ -29,12 +30,6 @@ namespace {
 const QString kArea = QStringLiteral("area");
 const QString kMedia = QStringLiteral("mainbmp");
 const QString kPictureFolderCaption = QStringLiteral("所有图片（动画）的保存位置：");
-
-template <typename T>
-T* named(T* widget, const QString& name) {
-    widget->setObjectName(name);
-    return widget;
-}
 
 QPushButton* okButton(const QString& name, QWidget* parent) {
     // The two characters stand apart by an ideographic space.

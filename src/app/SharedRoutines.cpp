@@ -41,6 +41,18 @@ QString ZeroPad(int value, int width) {
     return sum.right(width);
 }
 
+QString TrimBlanks(const QString& text) {
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && text.at(from).unicode() <= 0x20) {
+        ++from;
+    }
+    while (to > from && text.at(to - 1).unicode() <= 0x20) {
+        --to;
+    }
+    return text.mid(from, to - from);
+}
+
 QString TextAfter(const QString& text, QChar separator) {
     const int at = int(text.indexOf(separator));
     if (at < 0) {

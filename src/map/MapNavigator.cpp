@@ -27,19 +27,6 @@ namespace tessaly {
 
 namespace {
 
-// Blanks and control characters at both ends go, as the stored names were trimmed before.
-QString trimBlanks(const QString& text) {
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    while (from < to && text.at(from).unicode() <= 0x20) {
-        ++from;
-    }
-    while (to > from && text.at(to - 1).unicode() <= 0x20) {
-        --to;
-    }
-    return text.mid(from, to - from);
-}
-
 QString hintOf(const PictureBox* marker) {
     if (const auto* m = qobject_cast<const Marker*>(marker)) {
         return m->hint();
@@ -263,7 +250,7 @@ void MapNavigator::LoadAreaMarkers() {
         const HiddenWhileChanged quiet(canvas);
         for (rows.first(); !rows.eof(); rows.next()) {
             createMarker(canvas, rows.value(QStringLiteral("id")).toInt(),
-                         trimBlanks(rows.text(QStringLiteral("acaption"))),
+                         TrimBlanks(rows.text(QStringLiteral("acaption"))),
                          QPoint(rows.value(QStringLiteral("aleft")).toInt(),
                                 rows.value(QStringLiteral("atop")).toInt()));
         }
@@ -287,7 +274,7 @@ void MapNavigator::LoadBuildingMarkers(const QString& area) {
         int number = 0;
         for (rows.first(); !rows.eof(); rows.next()) {
             Marker* marker = createMarker(canvas, rows.value(QStringLiteral("id")).toInt(),
-                                          trimBlanks(rows.text(QStringLiteral("acaption"))),
+                                          TrimBlanks(rows.text(QStringLiteral("acaption"))),
                                           QPoint(rows.value(QStringLiteral("aleft")).toInt(),
                                                  rows.value(QStringLiteral("atop")).toInt()));
             m_main.lst_ld->addItem(QString::number(++number) + QLatin1Char('-') + marker->hint());

@@ -6,6 +6,7 @@
 #include "app/AppState.h"
 #include "app/ConfigIni.h"
 #include "app/Dialogs.h"
+#include "app/Named.h"
 #include "app/PageControl.h"
 #include "app/PictureBox.h"
 #include "app/SharedRoutines.h"
@@ -42,16 +43,6 @@
 #include <QVBoxLayout>
 
 namespace tessaly {
-
-namespace {
-
-template <typename T>
-T* named(T* widget, const QString& name) {
-    widget->setObjectName(name);
-    return widget;
-}
-
-}  // namespace
 
 TFMain::TFMain(TFdm& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm) {
     setObjectName(QStringLiteral("FMain"));

@@ -1,5 +1,6 @@
 #include "map/Tfsz_link.h"
 
+#include "app/Named.h"
 #include "app/SharedRoutines.h"
 #include "data/DataModule.h"
 #include "data/Statements.h"
@@ -16,12 +17,6 @@ namespace tessaly {
 namespace {
 
 constexpr int kClosable = 99;
-
-template <typename T>
-T* named(T* widget, const QString& name) {
-    widget->setObjectName(name);
-    return widget;
-}
 
 QLabel* label(QWidget* tab, const QString& name, const QString& text, int x, int y) {
     auto* l = named(new QLabel(text, tab), name);
@@ -48,10 +43,6 @@ QSpinBox* spinEdit(QWidget* tab, const QString& name, int maximum, int x, int y)
     s->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     s->setGeometry(x, y, 65, 22);
     return s;
-}
-
-bool isBlank(QChar c) {
-    return c.unicode() <= 0x20;
 }
 
 }  // namespace
@@ -130,15 +121,7 @@ void Tfsz_link::buildBuildingTab() {
 }
 
 QString Tfsz_link::trimmedName(const QString& text) {
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    while (from < to && isBlank(text.at(from))) {
-        ++from;
-    }
-    while (to > from && isBlank(text.at(to - 1))) {
-        --to;
-    }
-    return text.mid(from, to - from);
+    return TrimBlanks(text);
 }
 
 void Tfsz_link::showEvent(QShowEvent* event) {

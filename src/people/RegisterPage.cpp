@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/Dialogs.h"
 #include "app/ImagePath.h"
+#include "app/Named.h"
 #include "app/PictureBox.h"
 #include "app/SharedRoutines.h"
 #include "app/TessalyApplication.h"
@@ -45,12 +46,6 @@ int fixedWidth(const QString& field) {
         return 41;
     }
     return 0;
-}
-
-template <typename T>
-T* named(T* widget, const QString& name) {
-    widget->setObjectName(name);
-    return widget;
 }
 
 }  // namespace

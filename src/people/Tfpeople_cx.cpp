@@ -1,5 +1,6 @@
 #include "people/Tfpeople_cx.h"
 
+#include "app/Named.h"
 #include "app/TessalyApplication.h"
 #include "data/Connection.h"
 #include "data/Dataset.h"
@@ -24,12 +25,6 @@ namespace tessaly {
 namespace {
 
 constexpr int kConditionPanelWidth = 185;
-
-template <typename T>
-T* named(T* widget, const QString& name) {
-    widget->setObjectName(name);
-    return widget;
-}
 
 QString contains(const QLineEdit* edit) {
     // Exactly as typed: blanks count, and "%" or "_" act as wildcards.

@@ -54,6 +54,21 @@ private Q_SLOTS:
         QCOMPARE(TextAfter(text, '-'), expected);
     }
 
+    void trimBlanksKeepsIdeographicSpaces_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("blanks") << "  金桂苑 " << "金桂苑";
+        QTest::newRow("tab and newline") << "\t楼\r\n" << "楼";
+        QTest::newRow("ideographic spaces stay") << QStringLiteral("\u3000楼\u3000 ")
+                                                 << QStringLiteral("\u3000楼\u3000");
+        QTest::newRow("only blanks") << "   " << "";
+    }
+    void trimBlanksKeepsIdeographicSpaces() {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(TrimBlanks(text), expected);
+    }
+
     void textAfterCutsAt500Bytes() {
         const QString tail = QString(300, QChar(0x697C));  // 楼: two bytes each
         const QString cut = TextAfter(QStringLiteral("1-") + tail, '-');
