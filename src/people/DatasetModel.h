@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Dataset.h"
+
 #include <QAbstractTableModel>
 #include <QList>
 #include <QPointer>
@@ -7,8 +9,6 @@
 #include <vector>
 
 namespace tessaly {
-
-class Dataset;
 
 // One shown column of a grid: the dataset field, its title and a width in pixels (0: the
 // grid's default width for the column).

@@ -15,6 +15,7 @@
 #include "map/TFMain.h"
 #include "people/DataGrid.h"
 #include "people/GridExporter.h"
+#include "people/PeopleGridColumns.h"
 #include "people/TFPeople.h"
 
 #include <QAction>
@@ -31,24 +32,6 @@
 #include <QVBoxLayout>
 
 namespace tessaly {
-
-namespace {
-
-// Columns whose width the register sets; the others take the grid's width for their field.
-int fixedWidth(const QString& field) {
-    if (field == QLatin1String("dwhzlh1")) {
-        return 55;
-    }
-    if (field == QLatin1String("hkszd1")) {
-        return 153;
-    }
-    if (field == QLatin1String("mz1")) {
-        return 41;
-    }
-    return 0;
-}
-
-}  // namespace
 
 RegisterPage::RegisterPage(TFMain& main) : QObject(&main), m_main(main) {
     ADOQPeople = new Dataset(main.dm().cn, this);
@@ -114,7 +97,7 @@ void RegisterPage::buildControls() {
     DBGridEh1 = named(new DataGrid(page), QStringLiteral("DBGridEh1"));
     DBGridEh1->setAccessibleName(QStringLiteral("人口信息"));
     DBGridEh1->setDataset(ADOQPeople);
-    DBGridEh1->setColumns(registerColumns());
+    DBGridEh1->setColumns(peopleGridColumns(*DBGridEh1));
     column->addWidget(DBGridEh1, 1);
 
     PopupMenu3 = named(new QMenu(DBGridEh1), QStringLiteral("PopupMenu3"));
@@ -135,17 +118,6 @@ void RegisterPage::buildControls() {
     connect(BtnMainExport, &QPushButton::clicked, this, handler(&RegisterPage::BtnMainExportClick));
     connect(Edit4, &QLineEdit::textChanged, this, handler(&RegisterPage::Edit4Change));
     connect(MenuItem2, &QAction::triggered, this, handler(&RegisterPage::MenuItem2Click));
-}
-
-QList<GridColumn> RegisterPage::registerColumns() const {
-    QList<GridColumn> out;
-    for (const PeopleColumn& c : kPeopleColumns) {
-        const QString field = QString::fromLatin1(c.field);
-        const int width = fixedWidth(field);
-        out.append({field, QString::fromUtf8(c.gridTitle),
-                    width > 0 ? width : (DBGridEh1 ? DBGridEh1->textFieldWidth(c.width) : 0)});
-    }
-    return out;
 }
 
 void RegisterPage::ShowHousehold() {

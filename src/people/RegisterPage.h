@@ -27,7 +27,6 @@ public:
     explicit RegisterPage(TFMain& main);
 
     // The twenty columns of the register grid, in their order, with titles and widths.
-    QList<GridColumn> registerColumns() const;
 
     void ShowHousehold();
     void FillSearchColumns();

@@ -8,6 +8,7 @@
 #include "data/Statements.h"
 #include "people/DataGrid.h"
 #include "people/GridExporter.h"
+#include "people/PeopleGridColumns.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -155,21 +156,7 @@ void Tfpeople_cx::buildConditions() {
 void Tfpeople_cx::buildGrid() {
     DBGridEh1 = named(new DataGrid(this), QStringLiteral("DBGridEh1"));
     DBGridEh1->setAccessibleName(QStringLiteral("查询结果"));
-    QList<GridColumn> columns;
-    for (const PeopleColumn& c : kPeopleColumns) {
-        const QString field = QString::fromLatin1(c.field);
-        // The register grid's widths, so both grids read alike.
-        int width = 0;
-        if (field == QLatin1String("dwhzlh1")) {
-            width = 55;
-        } else if (field == QLatin1String("hkszd1")) {
-            width = 153;
-        } else if (field == QLatin1String("mz1")) {
-            width = 41;
-        }
-        columns.append({field, QString::fromUtf8(c.gridTitle), width});
-    }
-    DBGridEh1->setColumns(columns);
+    DBGridEh1->setColumns(peopleGridColumns(*DBGridEh1));
     DBGridEh1->setDataset(db);
 }
 
