@@ -173,11 +173,13 @@ void DemoCommunity::layOutMap(quint32 seed) {
                                              : between(rng, 2010, 2018);
         const int margin = between(rng, 18, 30);
         a.block = cell.rect.adjusted(margin, margin, -margin, -margin);
-        // The marker sits above the name; both stay clear of the block's small houses.
+        // Marker above the name, both placed here so that the picture and the stored position
+        // come from one formula; the name's line box starts below the marker.
         const QPoint centre = a.block.center();
         a.markerCentre = QPoint(centre.x() + between(rng, -30, 30), centre.y() - 28);
         a.marker = QPoint(a.markerCentre.x() - kMarkerSize / 2,
                           a.markerCentre.y() - kMarkerSize / 2 + kMapPictureTop);
+        a.nameCentre = QPointF(QRectF(a.block).center().x(), a.markerCentre.y() + 42);
         if (cell.row < 2) {
             a.gateRoad = horizontals[cell.row].name;
         } else {
@@ -267,8 +269,10 @@ void DemoCommunity::layOutPlan(Area& area, quint32 seed) {
         const int x = inner.left() + col * cellW + (cellW - w) / 2 + between(rng, -slackX, slackX);
         const int y = inner.top() + row * cellH + (cellH - h) / 2 + between(rng, -6, 6);
         b.footprint = QRect(x, y, w, h);
+        // Marker in the roof's top band (y+18..y+42), the name's line box below it.
         const QPoint centre(x + w / 2, y + 30);
         b.marker = centre - QPoint(kMarkerSize / 2, kMarkerSize / 2);
+        b.nameCentre = QPointF(QRectF(b.footprint).center().x(), y + 58);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QList>
 #include <QPoint>
+#include <QPointF>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -54,6 +55,7 @@ public:
         QRect block;           // on the community map
         QPoint marker;         // stored marker top-left: box coordinates of the map at 100%
         QPoint markerCentre;   // the same point in picture coordinates, centre of the marker
+        QPointF nameCentre;    // centre of the name label in picture coordinates, below the marker
         QString gateRoad;      // the road its plan shows at the gate
         QColor walls;          // facade colour of its buildings
         QList<int> buildings;  // indices into buildings()
@@ -70,8 +72,9 @@ public:
         int number = 0;
         int floors = 0;
         int roomsPerFloor = 0;
-        QRect footprint;  // on the area plan
-        QPoint marker;    // stored marker top-left on the plan at 100% (the plan sits at 0,0)
+        QRect footprint;     // on the area plan
+        QPoint marker;       // stored marker top-left on the plan at 100% (the plan sits at 0,0)
+        QPointF nameCentre;  // centre of the name label on the roof, below the marker
     };
 
     // One row of main, column values in their own words.

@@ -37,14 +37,24 @@ QFont fittedFont(const QString& text, int maxWidth, int pixelSize, bool bold) {
     return f;
 }
 
+QPointF labelOrigin(QPointF centre, const QString& text, const QFontMetricsF& fm) {
+    return {centre.x() - fm.horizontalAdvance(text) / 2,
+            centre.y() + (fm.ascent() - fm.descent()) / 2};
+}
+
+// Every pixel label() may paint, halo included.
+QRectF labelRect(QPointF centre, const QString& text, const QFont& font, qreal haloWidth) {
+    const QFontMetricsF fm(font);
+    const qreal r = haloWidth / 2 + 1;  // +1: antialiased edges
+    return fm.boundingRect(text).translated(labelOrigin(centre, text, fm)).adjusted(-r, -r, r, r);
+}
+
 // Text centred on a point, outlined so that it reads on any background, as map labels are.
 // Drawn as glyphs, not as outline paths: FreeType's outlines change slightly with what the
 // font cache already holds, so path text made the same picture differ within one process.
 void label(QPainter& p, QPointF centre, const QString& text, const QFont& font, QColor fill,
            QColor halo = Qt::white, qreal haloWidth = 4) {
-    const QFontMetricsF fm(font);
-    const QPointF origin(centre.x() - fm.horizontalAdvance(text) / 2,
-                         centre.y() + (fm.ascent() - fm.descent()) / 2);
+    const QPointF origin = labelOrigin(centre, text, QFontMetricsF(font));
     p.setFont(font);
     if (haloWidth > 0) {
         p.setPen(halo);
@@ -67,6 +77,15 @@ void verticalLabel(QPainter& p, QPointF centre, const QString& text, const QFont
         label(p, QPointF(centre.x(), y), QString(c), font, fill, Qt::white, 3);
         y += step;
     }
+}
+
+QFont areaNameFont() {
+    return cjkFont(30, true);
+}
+constexpr qreal kAreaNameHalo = 5;
+
+QFont buildingNameFont(const Community::Building& b) {
+    return fittedFont(b.name, b.footprint.width() - 14, 17, true);
 }
 
 void tree(QPainter& p, QPointF at, qreal r, QRandomGenerator& rng) {
@@ -420,8 +439,8 @@ QImage DemoPictures::communityMap() const {
         p.setPen(QPen(QColor(0xc9, 0x9a, 0x5b), 3));
         p.setBrush(QColor::fromRgb(kBlockFill));
         p.drawRoundedRect(block, 14, 14);
-        const QFont nameFont = cjkFont(30, true);
-        const QPointF namePos(block.center().x(), a.markerCentre.y() + 42);
+        const QFont nameFont = areaNameFont();
+        const QPointF namePos = a.nameCentre;
         const qreal nameW = QFontMetricsF(nameFont).horizontalAdvance(a.name);
         const QRectF clear(namePos.x() - nameW / 2 - 12, namePos.y() - 24, nameW + 24, 48);
         const QRectF marker(a.markerCentre.x() - 30, a.markerCentre.y() - 30, 60, 60);
@@ -444,8 +463,8 @@ QImage DemoPictures::communityMap() const {
                 }
             }
         }
-        label(p, namePos, a.name, nameFont, QColor(0x5a, 0x3b, 0x1a), QColor::fromRgb(kBlockFill),
-              5);
+        label(p, namePos, a.name, nameFont, QColor::fromRgb(kAreaNameColour),
+              QColor::fromRgb(kBlockFill), kAreaNameHalo);
     }
 
     // Roads over everything else; casings first so that crossings join cleanly.
@@ -696,12 +715,11 @@ QImage DemoPictures::areaPlan(int areaIndex) const {
         p.setPen(QPen(QColor(0xa9, 0xb4, 0xc3), 1));
         p.setBrush(Qt::NoBrush);
         p.drawRect(fp.adjusted(5, 5, -5, -5));
-        const QFont nameFont = fittedFont(b->name, int(fp.width()) - 14, 17, true);
-        label(p, QPointF(fp.center().x(), fp.top() + 58), b->name, nameFont,
-              QColor(0x23, 0x36, 0x4d), QColor::fromRgb(kRoofFill), 0);
+        label(p, b->nameCentre, b->name, buildingNameFont(*b), QColor::fromRgb(kBuildingNameColour),
+              QColor::fromRgb(kRoofFill), 0);
         const QString sizeText =
             QStringLiteral("%1层 %2户/层").arg(b->floors).arg(b->roomsPerFloor);
-        label(p, QPointF(fp.center().x(), fp.top() + 80), sizeText,
+        label(p, b->nameCentre + QPointF(0, 22), sizeText,
               fittedFont(sizeText, int(fp.width()) - 14, 13, false), QColor(0x4a, 0x5a, 0x6e),
               QColor::fromRgb(kRoofFill), 0);
     }
@@ -1017,6 +1035,14 @@ QImage DemoPictures::cityView() const {
     p.drawText(QPointF(76, 186),
                c.places().subDistrict + QStringLiteral(" · ") + c.places().community);
     return img;
+}
+
+QRectF DemoPictures::areaNameRect(const DemoCommunity::Area& area) {
+    return labelRect(area.nameCentre, area.name, areaNameFont(), kAreaNameHalo);
+}
+
+QRectF DemoPictures::buildingNameRect(const DemoCommunity::Building& building) {
+    return labelRect(building.nameCentre, building.name, buildingNameFont(building), 0);
 }
 
 QImage DemoPictures::markerBitmap() {

@@ -15,6 +15,8 @@ public:
     // Marker spots are left in these colours, so a marker always sits on its block or roof.
     static constexpr QRgb kBlockFill = 0xfff6dfb8;
     static constexpr QRgb kRoofFill = 0xffc3ccd8;
+    static constexpr QRgb kAreaNameColour = 0xff5a3b1a;
+    static constexpr QRgb kBuildingNameColour = 0xff23364d;
 
     DemoPictures(const DemoCommunity& community, quint32 seed);
 
@@ -24,6 +26,11 @@ public:
     QImage buildingPhoto(int building) const;
     QImage cityView() const;
     static QImage markerBitmap();
+
+    // Where the name labels are drawn (picture coordinates, halo included), from the fonts the
+    // drawing uses, so that callers can keep markers off them.
+    static QRectF areaNameRect(const DemoCommunity::Area& area);
+    static QRectF buildingNameRect(const DemoCommunity::Building& building);
 
 private:
     quint32 seedFor(quint32 kind, int index) const;

@@ -76,6 +76,8 @@ private Q_SLOTS:
     void picturesDecode_data();
     void picturesDecode();
     void markersSitOnTheirDrawings();
+    void markersLeaveNamesVisible_data();
+    void markersLeaveNamesVisible();
     void configNamesThePlaces();
     void sameSeedSameFolder();
     void refusesExistingDatabase();
@@ -90,6 +92,7 @@ private:
 
     std::unique_ptr<test::TempAppFolder> m_folder;
     std::unique_ptr<Connection> m_cn;
+    std::unique_ptr<DemoCommunity> m_community;  // the model the folder was made from
     QStringList m_areas;
     QMap<QString, Building> m_buildings;
 };
@@ -97,6 +100,7 @@ private:
 void TestDemoMaker::initTestCase() {
     m_folder = std::make_unique<test::TempAppFolder>();
     DemoMaker(kSeed).make(m_folder->path());
+    m_community = std::make_unique<DemoCommunity>(DemoCommunity::generate(kSeed));
     m_cn = SqlCipherConnection::open(m_folder->file(QStringLiteral("vemra.udl")),
                                      AppSettings::dbPassword());
 
@@ -355,18 +359,18 @@ void TestDemoMaker::picturesDecode() {
 }
 
 void TestDemoMaker::markersSitOnTheirDrawings() {
-    // Every corner and the centre of each marker lie on its block (map) or roof (plan).
+    // Every pixel under each marker is bare block (map) or roof (plan): no house, edge or text.
     const int s = DemoCommunity::kMarkerSize;
     const auto onColour = [s](const QImage& image, QPoint topLeft, QRgb colour) {
         const QRect marker(topLeft, QSize(s, s));
         if (!image.rect().contains(marker)) {
             return false;
         }
-        for (QPoint p : {marker.topLeft() + QPoint(2, 2), marker.topRight() + QPoint(-2, 2),
-                         marker.bottomLeft() + QPoint(2, -2), marker.bottomRight() + QPoint(-2, -2),
-                         marker.center()}) {
-            if (!near(image.pixel(p), colour)) {
-                return false;
+        for (int y = marker.top(); y <= marker.bottom(); ++y) {
+            for (int x = marker.left(); x <= marker.right(); ++x) {
+                if (!near(image.pixel(x, y), colour)) {
+                    return false;
+                }
             }
         }
         return true;
@@ -393,6 +397,81 @@ void TestDemoMaker::markersSitOnTheirDrawings() {
         QVERIFY2(onColour(plans[area], marker, DemoPictures::kRoofFill),
                  qPrintable(buildings.text(r, 0)));
     }
+}
+
+void TestDemoMaker::markersLeaveNamesVisible_data() {
+    // Stored marker (picture coordinates), the name's rectangle as the drawing computes it, the
+    // ground the name is drawn on and the name's colour.
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<QRect>("marker");
+    QTest::addColumn<QRectF>("name");
+    QTest::addColumn<QRect>("ground");
+    QTest::addColumn<uint>("text");
+    const QSize size(DemoCommunity::kMarkerSize, DemoCommunity::kMarkerSize);
+    QHash<QString, const DemoCommunity::Area*> areas;
+    for (const DemoCommunity::Area& a : m_community->areas()) {
+        areas.insert(a.name, &a);
+    }
+    QHash<QString, const DemoCommunity::Building*> buildings;
+    for (const DemoCommunity::Building& b : m_community->buildings()) {
+        buildings.insert(b.name, &b);
+    }
+    const ResultSet rows = m_cn->query(
+        QStringLiteral("select lb, acaption, bmpfile, aleft, atop from dwb order by id"));
+    QCOMPARE(rows.rowCount(), areas.size() + buildings.size());
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        const QString caption = rows.text(r, 1);
+        const QPoint stored(rows.value(r, 3).toInt(), rows.value(r, 4).toInt());
+        if (rows.value(r, 0).toInt() == 0) {
+            const DemoCommunity::Area* a = areas.value(caption);
+            QVERIFY2(a, qPrintable(caption));
+            QTest::addRow("area %s", qPrintable(caption))
+                << QStringLiteral("image/main.jpg")
+                << QRect(stored - QPoint(0, DemoCommunity::kMapPictureTop), size)
+                << DemoPictures::areaNameRect(*a) << a->block
+                << uint(DemoPictures::kAreaNameColour);
+        } else {
+            const DemoCommunity::Building* b = buildings.value(caption);
+            QVERIFY2(b, qPrintable(caption));
+            QTest::addRow("building %s", qPrintable(caption))
+                << "image/" + rows.text(r, 2) + ".jpg" << QRect(stored, size)
+                << DemoPictures::buildingNameRect(*b) << b->footprint
+                << uint(DemoPictures::kBuildingNameColour);
+        }
+    }
+}
+
+void TestDemoMaker::markersLeaveNamesVisible() {
+    QFETCH(QString, picture);
+    QFETCH(QRect, marker);
+    QFETCH(QRectF, name);
+    QFETCH(QRect, ground);
+    QFETCH(uint, text);
+    const QString shown = QStringLiteral("name at %1,%2 %3x%4")
+                              .arg(name.x())
+                              .arg(name.y())
+                              .arg(name.width())
+                              .arg(name.height());
+    QVERIFY2(!name.intersects(QRectF(marker)), qPrintable(shown));
+    QVERIFY2(QRectF(ground).contains(name), qPrintable(shown));
+
+    // The rectangle is where the name is drawn: it holds plenty of name-coloured pixels, and
+    // none lie outside it from the ground's top down to the name (where the marker goes; the
+    // size line below a building's name is in a near colour).
+    const QImage image(m_folder->file(picture));
+    QVERIFY(!image.isNull());
+    const QRect inside = name.toAlignedRect();
+    int count = 0;
+    for (int y = ground.top(); y <= inside.bottom(); ++y) {
+        for (int x = ground.left(); x <= ground.right(); ++x) {
+            if (near(image.pixel(x, y), text, 24)) {
+                QVERIFY2(inside.contains(x, y),
+                         qPrintable(QStringLiteral("%1,%2 outside ").arg(x).arg(y) + shown));
+                ++count;
+            }
+        }
+    }
+    QVERIFY2(count >= 40, qPrintable(QString::number(count)));
 }
 
 void TestDemoMaker::configNamesThePlaces() {
