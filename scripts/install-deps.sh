@@ -6,7 +6,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-webengine-dev
   libsqlcipher-dev libssl-dev libpq-dev postgresql
   libxlsxwriter-dev libfreexl-dev libminizip-dev zlib1g-dev
-  fonts-noto-cjk xvfb xauth x11-apps imagemagick
+  qt6-translations-l10n fonts-noto-cjk xvfb xauth x11-apps imagemagick
   libreoffice-calc libreoffice-writer
   libclang-rt-14-dev clang
 )

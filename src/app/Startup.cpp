@@ -15,12 +15,25 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QScreen>
+#include <QTranslator>
 #include <cstdio>
 
 namespace tessaly {
 
 namespace {
+
+// Every visible text is Chinese, also in Qt's own dialogs and the browser's pages.
+void setupLanguage(QApplication& app) {
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    auto* translator = new QTranslator(&app);
+    if (translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        app.installTranslator(translator);
+    }
+}
 
 void setupFonts(QApplication& app) {
     // "宋体" is the window font; where SimSun is missing the Noto CJK faces stand in.
@@ -90,6 +103,7 @@ int runTessaly(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     TessalyApplication app(argc, argv);
     setupFonts(app);
+    setupLanguage(app);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("社区Tessaly"));
