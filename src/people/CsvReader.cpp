@@ -13,16 +13,14 @@ constexpr qint64 kChunk = 1 << 16;
 // The lines looked at to choose the delimiter.
 constexpr int kSampleLines = 20;
 
-QStringDecoder makeDecoder(bool gb18030, QStringConverter::Encoding encoding)
-{
+QStringDecoder makeDecoder(bool gb18030, QStringConverter::Encoding encoding) {
     return gb18030 ? QStringDecoder("GB18030") : QStringDecoder(encoding);
 }
 
 }  // namespace
 
 CsvReader::CsvReader(std::unique_ptr<QIODevice> device, const QString& sheetName)
-    : m_device(std::move(device)), m_sheetName(sheetName)
-{
+    : m_device(std::move(device)), m_sheetName(sheetName) {
     if (!m_device || !m_device->isOpen() || !m_device->isReadable()) {
         throw AppError(QStringLiteral("无法读取文件。"));
     }
@@ -32,8 +30,7 @@ CsvReader::CsvReader(std::unique_ptr<QIODevice> device, const QString& sheetName
 
 CsvReader::~CsvReader() = default;
 
-void CsvReader::detectEncoding()
-{
+void CsvReader::detectEncoding() {
     m_device->seek(0);
     const QByteArray head = m_device->peek(4);
     if (head.startsWith("\xEF\xBB\xBF")) {
@@ -82,8 +79,7 @@ void CsvReader::detectEncoding()
     m_device->seek(0);
 }
 
-void CsvReader::detectDelimiter()
-{
+void CsvReader::detectDelimiter() {
     m_device->seek(m_bomLength);
     QStringDecoder decoder = makeDecoder(m_gb18030, m_encoding);
     const QString sample = decoder.decode(m_device->read(kChunk));
@@ -109,8 +105,7 @@ void CsvReader::detectDelimiter()
     m_delimiter = tabs > commas ? QChar('\t') : QChar(',');
 }
 
-bool CsvReader::readRows(int sheet, const RowSink& sink)
-{
+bool CsvReader::readRows(int sheet, const RowSink& sink) {
     if (sheet != 0) {
         throw AppError(QStringLiteral("文本文件只有一个工作表。"));
     }
@@ -119,12 +114,12 @@ bool CsvReader::readRows(int sheet, const RowSink& sink)
     QStringDecoder decoder = makeDecoder(m_gb18030, m_encoding);
 
     SheetRow row;
-    qint64 record = 1;          // number of the record being read
+    qint64 record = 1;  // number of the record being read
     QString field;
     bool inQuotes = false;
-    bool quoteSeen = false;     // a quote inside quotes: closes them unless another follows
-    bool fieldQuoted = false;   // the field began with a quote
-    bool pendingCr = false;     // a CR ends the record; an LF right after it belongs to it
+    bool quoteSeen = false;    // a quote inside quotes: closes them unless another follows
+    bool fieldQuoted = false;  // the field began with a quote
+    bool pendingCr = false;    // a CR ends the record; an LF right after it belongs to it
     qint64 recordChars = 0;
 
     const auto tooLong = [&record]() {

@@ -4,8 +4,7 @@
 
 namespace tessaly {
 
-QString HeaderMatcher::withoutBlanks(const QString& text)
-{
+QString HeaderMatcher::withoutBlanks(const QString& text) {
     QString out;
     out.reserve(text.size());
     for (const QChar c : text) {
@@ -17,8 +16,7 @@ QString HeaderMatcher::withoutBlanks(const QString& text)
     return out;
 }
 
-QList<int> HeaderMatcher::matchRow(const QStringList& cells, const QStringList& captions)
-{
+QList<int> HeaderMatcher::matchRow(const QStringList& cells, const QStringList& captions) {
     QList<int> columns(captions.size(), -1);
     QList<bool> used(cells.size(), false);
     for (qsizetype k = 0; k < captions.size(); ++k) {
@@ -55,8 +53,7 @@ QList<int> HeaderMatcher::matchRow(const QStringList& cells, const QStringList& 
 }
 
 HeaderMatcher::Result HeaderMatcher::find(const QList<SheetRow>& rows, const QStringList& captions,
-                                          const QList<int>& required, const QString& sheetName)
-{
+                                          const QList<int>& required, const QString& sheetName) {
     if (rows.isEmpty()) {
         throw AppError(QStringLiteral("工作表“%1”是空的，没有可导入的数据。").arg(sheetName));
     }

@@ -3,12 +3,16 @@
 #include "people/ImportDescription.h"
 #include "people/ImportReport.h"
 
+#include <QHash>
+#include <QSet>
 #include <functional>
 
 namespace tessaly {
 
 class Connection;
 class SpreadsheetReader;
+struct PeopleColumn;
+struct SheetRow;
 
 // Inserts the rows of a sheet into main in one transaction, as an ImportDescription says.
 // Rows are left out, with their reason in the report, when building and name are both empty,
@@ -28,9 +32,24 @@ public:
     static QString insertStatement(const QStringList& fields);
 
 private:
+    void prepare();
+    void loadIdentityNumbers();
+    // Inserts one data row or adds it to the report's skipped rows.
+    void importRow(const SheetRow& row, ImportReport& report);
+    // Why the row stays out, or an empty text.
+    QString reasonToSkip(const SheetRow& row, const QStringList& values) const;
+
     Connection& m_cn;
     SpreadsheetReader& m_reader;
     ImportDescription m_d;
+    QString m_insert;
+    QList<const PeopleColumn*> m_columns;  // per field
+    int m_building = -1;                   // field indices, -1 when not imported
+    int m_name = -1;
+    int m_identity = -1;
+    QStringList m_bareHeaders;
+    QSet<QString> m_existing;         // identity numbers in main
+    QHash<QString, qint64> m_inFile;  // identity number -> row of the file that brought it
 };
 
 }  // namespace tessaly

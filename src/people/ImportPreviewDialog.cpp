@@ -18,8 +18,7 @@ constexpr int kBoxesPerLine = 4;
 
 }  // namespace
 
-QString ImportPreviewDialog::columnName(int column)
-{
+QString ImportPreviewDialog::columnName(int column) {
     QString name;
     for (int n = column + 1; n > 0; n = (n - 1) / 26) {
         name.prepend(QChar('A' + (n - 1) % 26));
@@ -32,8 +31,7 @@ ImportPreviewDialog::ImportPreviewDialog(const QString& source, const QStringLis
                                          const HeaderMatcher::Result& match,
                                          const QList<SheetRow>& rows, const QList<int>& required,
                                          QWidget* parent)
-    : QDialog(parent), m_fields(fields), m_required(required), m_rows(rows)
-{
+    : QDialog(parent), m_fields(fields), m_required(required), m_rows(rows) {
     setObjectName(QStringLiteral("dlgImportPreview"));
     setWindowTitle(QStringLiteral("导入预览"));
     resize(960, 640);
@@ -50,6 +48,12 @@ ImportPreviewDialog::ImportPreviewDialog(const QString& source, const QStringLis
     for (const SheetRow& row : rows) {
         columnCount = qMax(columnCount, int(row.cells.size()));
     }
+    // A stray cell far to the right would fill every list with thousands of empty columns.
+    int lastMatched = -1;
+    for (const int c : match.columns) {
+        lastMatched = qMax(lastMatched, c);
+    }
+    columnCount = qMax(qMin(columnCount, kMaxColumns), lastMatched + 1);
 
     auto* group = new QGroupBox(QStringLiteral("栏目与表格列的对应（可修改）"), this);
     group->setObjectName(QStringLiteral("grpImportMapping"));
@@ -64,9 +68,9 @@ ImportPreviewDialog::ImportPreviewDialog(const QString& source, const QStringLis
         box->addItem(QStringLiteral("（不导入）"), -1);
         for (int c = 0; c < columnCount; ++c) {
             const QString header = c < match.headers.size() ? match.headers[c] : QString();
-            box->addItem(header.isEmpty() ? QStringLiteral("%1列").arg(columnName(c))
-                                          : QStringLiteral("%1列：%2")
-                                                .arg(columnName(c), header.simplified()),
+            box->addItem(header.isEmpty()
+                             ? QStringLiteral("%1列").arg(columnName(c))
+                             : QStringLiteral("%1列：%2").arg(columnName(c), header.simplified()),
                          c);
         }
         const int mapped = i < match.columns.size() ? match.columns[i] : -1;
@@ -82,12 +86,13 @@ ImportPreviewDialog::ImportPreviewDialog(const QString& source, const QStringLis
     }
     layout->addWidget(group);
 
-    auto* tableLabel = new QLabel(
-        QStringLiteral("前%1行数据按上面的对应导入后的样子：").arg(qMin<qsizetype>(rows.size(), kPreviewRows)),
-        this);
+    auto* tableLabel = new QLabel(QStringLiteral("前%1行数据按上面的对应导入后的样子：")
+                                      .arg(qMin<qsizetype>(rows.size(), kPreviewRows)),
+                                  this);
     tableLabel->setObjectName(QStringLiteral("labImportRows"));
     layout->addWidget(tableLabel);
-    m_table = new QTableWidget(int(qMin<qsizetype>(rows.size(), kPreviewRows)), int(fields.size()), this);
+    m_table =
+        new QTableWidget(int(qMin<qsizetype>(rows.size(), kPreviewRows)), int(fields.size()), this);
     m_table->setObjectName(QStringLiteral("gridImportPreview"));
     m_table->setAccessibleName(QStringLiteral("导入预览"));
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -124,8 +129,7 @@ ImportPreviewDialog::ImportPreviewDialog(const QString& source, const QStringLis
     refreshState();
 }
 
-QList<int> ImportPreviewDialog::sourceColumns() const
-{
+QList<int> ImportPreviewDialog::sourceColumns() const {
     QList<int> columns;
     for (const QComboBox* box : m_boxes) {
         columns << box->currentData().toInt();
@@ -133,14 +137,12 @@ QList<int> ImportPreviewDialog::sourceColumns() const
     return columns;
 }
 
-QComboBox* ImportPreviewDialog::mappingBox(const QString& field) const
-{
+QComboBox* ImportPreviewDialog::mappingBox(const QString& field) const {
     const qsizetype i = m_fields.indexOf(field);
     return i >= 0 ? m_boxes[i] : nullptr;
 }
 
-void ImportPreviewDialog::refreshColumn(int field)
-{
+void ImportPreviewDialog::refreshColumn(int field) {
     const int source = m_boxes[field]->currentData().toInt();
     for (int r = 0; r < m_table->rowCount(); ++r) {
         const QString text = source >= 0 ? m_rows[r].cell(source).trimmed() : QString();
@@ -153,8 +155,7 @@ void ImportPreviewDialog::refreshColumn(int field)
     }
 }
 
-void ImportPreviewDialog::refreshState()
-{
+void ImportPreviewDialog::refreshState() {
     const QList<int> columns = sourceColumns();
     bool any = false;
     bool required = m_required.isEmpty();
@@ -176,11 +177,13 @@ void ImportPreviewDialog::refreshState()
         for (int k : std::as_const(m_required)) {
             names << QStringLiteral("“%1”").arg(m_table->horizontalHeaderItem(k)->text());
         }
-        warning = names.isEmpty() ? QStringLiteral("请至少选择一列。")
-                                  : QStringLiteral("请至少为%1选择一列。")
-                                        .arg(names.join(QStringLiteral("或")));
+        warning =
+            names.isEmpty()
+                ? QStringLiteral("请至少选择一列。")
+                : QStringLiteral("请至少为%1选择一列。").arg(names.join(QStringLiteral("或")));
     } else if (!doubled.isEmpty()) {
-        warning = QStringLiteral("注意：%1列同时导入到了几个栏目。").arg(doubled.join(QStringLiteral("、")));
+        warning = QStringLiteral("注意：%1列同时导入到了几个栏目。")
+                      .arg(doubled.join(QStringLiteral("、")));
     }
     m_warning->setText(warning);
     m_start->setEnabled(any && required);

@@ -28,6 +28,8 @@ public:
     QComboBox* mappingBox(const QString& field) const;
 
     static constexpr int kPreviewRows = 20;
+    // Columns offered in each list.
+    static constexpr int kMaxColumns = 1024;
     // "A", "B", ... "Z", "AA": the column names the spreadsheet programs show.
     static QString columnName(int column);
 

@@ -6,8 +6,7 @@
 
 namespace tessaly {
 
-QString ImportReport::text() const
-{
+QString ImportReport::text() const {
     QString out;
     out += QStringLiteral("导入文件：%1\n").arg(fileName);
     out += QStringLiteral("工作表：%1\n").arg(sheetName);
@@ -23,8 +22,7 @@ QString ImportReport::text() const
     return out;
 }
 
-void ImportReport::save(const QString& path) const
-{
+void ImportReport::save(const QString& path) const {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         throw AppError(QStringLiteral("无法保存报告“%1”：%2").arg(path, file.errorString()));

@@ -14,8 +14,7 @@
 namespace tessaly {
 
 ImportReportDialog::ImportReportDialog(ImportReport report, QWidget* parent)
-    : QDialog(parent), m_report(std::move(report))
-{
+    : QDialog(parent), m_report(std::move(report)) {
     setObjectName(QStringLiteral("dlgImportReport"));
     setWindowTitle(QStringLiteral("导入报告"));
     resize(640, 480);
@@ -43,10 +42,9 @@ ImportReportDialog::ImportReportDialog(ImportReport report, QWidget* parent)
     layout->addWidget(buttons);
 }
 
-void ImportReportDialog::saveReport()
-{
-    const QString proposed =
-        QStringLiteral("导入报告%1.txt").arg(Dialogs::now().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+void ImportReportDialog::saveReport() {
+    const QString proposed = QStringLiteral("导入报告%1.txt")
+                                 .arg(Dialogs::now().toString(QStringLiteral("yyyyMMdd-HHmmss")));
     int index = 1;
     QString path = Dialogs::saveFileName(this, AppPath + QStringLiteral("report"), proposed,
                                          QStringLiteral("文本文件*.txt|*.txt"), &index);

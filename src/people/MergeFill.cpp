@@ -4,15 +4,13 @@
 
 namespace tessaly {
 
-MergeFill::MergeFill(QList<Range> ranges) : m_ranges(std::move(ranges))
-{
+MergeFill::MergeFill(QList<Range> ranges) : m_ranges(std::move(ranges)) {
     m_ranges.removeIf([](const Range& r) { return r.lastRow <= r.firstRow || r.column < 0; });
     std::sort(m_ranges.begin(), m_ranges.end(),
               [](const Range& a, const Range& b) { return a.firstRow < b.firstRow; });
 }
 
-void MergeFill::apply(SheetRow& row)
-{
+void MergeFill::apply(SheetRow& row) {
     while (m_next < m_ranges.size() && m_ranges[m_next].firstRow <= row.number) {
         const Range& r = m_ranges[m_next++];
         if (r.firstRow == row.number && !row.cell(r.column).isEmpty()) {

@@ -15,7 +15,7 @@ public:
     struct Range {
         qint64 firstRow;  // 1-based sheet rows
         qint64 lastRow;
-        int column;       // the range's first column
+        int column;  // the range's first column
     };
 
     explicit MergeFill(QList<Range> ranges);

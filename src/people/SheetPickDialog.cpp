@@ -8,8 +8,7 @@
 
 namespace tessaly {
 
-SheetPickDialog::SheetPickDialog(const QStringList& sheets, QWidget* parent) : QDialog(parent)
-{
+SheetPickDialog::SheetPickDialog(const QStringList& sheets, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("dlgImportSheet"));
     setWindowTitle(QStringLiteral("选择工作表"));
     auto* layout = new QVBoxLayout(this);
@@ -35,8 +34,7 @@ SheetPickDialog::SheetPickDialog(const QStringList& sheets, QWidget* parent) : Q
     layout->addWidget(buttons);
 }
 
-int SheetPickDialog::selectedSheet() const
-{
+int SheetPickDialog::selectedSheet() const {
     return m_list->currentRow();
 }
 

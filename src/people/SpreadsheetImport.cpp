@@ -28,8 +28,7 @@ const QString kFilter = QStringLiteral(
     "电子表格和文本文件|*.xls *.xlsx *.csv *.txt|Excel 97-2003 工作簿|*.xls|Excel 工作簿|*.xlsx|"
     "CSV 文件|*.csv|文本文件|*.txt");
 
-QStringList splitList(const QString& text)
-{
+QStringList splitList(const QString& text) {
     QStringList out;
     for (const QString& part : text.split(',')) {
         out << part.trimmed();
@@ -39,8 +38,7 @@ QStringList splitList(const QString& text)
 
 // Checks the description handed in against the table the statement reads.
 void checkFields(Connection& cn, const QString& statement, const QStringList& fields,
-                 const QStringList& captions)
-{
+                 const QStringList& captions) {
     if (fields.isEmpty() || fields.contains(QString()) || fields.size() != captions.size()) {
         throw AppError(QStringLiteral("导入说明有误：栏目和标题的个数不一致。"));
     }
@@ -53,16 +51,14 @@ void checkFields(Connection& cn, const QString& statement, const QStringList& fi
     ImportJob::insertStatement(fields);  // refuses names that are not columns of main
 }
 
-QString settingsKey(const QString& tag)
-{
+QString settingsKey(const QString& tag) {
     QString group = tag;
     group.remove(QChar('/')).remove(QChar('\\'));
     return (group.isEmpty() ? QStringLiteral("import") : group) + QStringLiteral("/folder");
 }
 
 void runImport(Connection& cn, const QString& statement, const QString& fieldText,
-               const QString& captionText, const QString& tag)
-{
+               const QString& captionText, const QString& tag) {
     const QStringList fields = splitList(fieldText);
     const QStringList captions = splitList(captionText);
     checkFields(cn, statement, fields, captions);
@@ -105,7 +101,8 @@ void runImport(Connection& cn, const QString& statement, const QString& fieldTex
         first << row;
         return first.size() < HeaderMatcher::kScanRows + ImportPreviewDialog::kPreviewRows;
     });
-    const HeaderMatcher::Result match = HeaderMatcher::find(first, captions, required, sheets[sheet]);
+    const HeaderMatcher::Result match =
+        HeaderMatcher::find(first, captions, required, sheets[sheet]);
     QList<SheetRow> preview;
     for (const SheetRow& row : std::as_const(first)) {
         if (row.number > match.headerRow && preview.size() < ImportPreviewDialog::kPreviewRows) {
@@ -162,8 +159,7 @@ void runImport(Connection& cn, const QString& statement, const QString& fieldTex
 }  // namespace
 
 void inport_from_xls(Connection& connection, const QString& statement, const QString& fields,
-                     const QString& captions, const QString& tag)
-{
+                     const QString& captions, const QString& tag) {
     // The table is written only inside the job's transaction: whatever fails, it stays as it was.
     try {
         runImport(connection, statement, fields, captions, tag);
@@ -172,7 +168,8 @@ void inport_from_xls(Connection& connection, const QString& statement, const QSt
     } catch (const std::bad_alloc&) {
         Dialogs::error(QStringLiteral("导入失败，人口库没有改动。\n内存不足，文件过大。"));
     } catch (const std::exception& e) {
-        Dialogs::error(QStringLiteral("导入失败，人口库没有改动。\n") + QString::fromUtf8(e.what()));
+        Dialogs::error(QStringLiteral("导入失败，人口库没有改动。\n") +
+                       QString::fromUtf8(e.what()));
     }
 }
 

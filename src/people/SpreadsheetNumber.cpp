@@ -15,8 +15,7 @@ constexpr double kLastSerial = 2958465.0;
 
 }  // namespace
 
-QString SpreadsheetNumber::text(double value, bool* lost)
-{
+QString SpreadsheetNumber::text(double value, bool* lost) {
     if (lost) {
         *lost = false;
     }
@@ -35,8 +34,7 @@ QString SpreadsheetNumber::text(double value, bool* lost)
     return QString::number(value, 'g', 15);
 }
 
-QString SpreadsheetNumber::serialDate(double serial, bool date1904, Format format)
-{
+QString SpreadsheetNumber::serialDate(double serial, bool date1904, Format format) {
     if (!std::isfinite(serial) || serial < 0 || serial > kLastSerial) {
         return {};
     }
@@ -64,8 +62,7 @@ QString SpreadsheetNumber::serialDate(double serial, bool date1904, Format forma
     return date;
 }
 
-SpreadsheetNumber::Format SpreadsheetNumber::classify(const QString& formatCode)
-{
+SpreadsheetNumber::Format SpreadsheetNumber::classify(const QString& formatCode) {
     bool date = false;
     bool hour = false;
     bool second = false;
@@ -89,30 +86,30 @@ SpreadsheetNumber::Format SpreadsheetNumber::classify(const QString& formatCode)
             const QString inner =
                 formatCode.mid(i + 1, (end < 0 ? formatCode.size() : end) - i - 1).toLower();
             // [h], [mm], [ss] are elapsed times; colours, conditions and locales are not.
-            if (!inner.isEmpty() && (inner.count('h') == inner.size() ||
-                                     inner.count('m') == inner.size() ||
-                                     inner.count('s') == inner.size())) {
+            if (!inner.isEmpty() &&
+                (inner.count('h') == inner.size() || inner.count('m') == inner.size() ||
+                 inner.count('s') == inner.size())) {
                 hour = true;
             }
             i = end < 0 ? formatCode.size() : end;
             continue;
         }
         switch (c.toLower().unicode()) {
-        case 'y':
-        case 'd':
-            date = true;
-            break;
-        case 'h':
-            hour = true;
-            break;
-        case 's':
-            second = true;
-            break;
-        case 'm':
-            month = true;
-            break;
-        default:
-            break;
+            case 'y':
+            case 'd':
+                date = true;
+                break;
+            case 'h':
+                hour = true;
+                break;
+            case 's':
+                second = true;
+                break;
+            case 'm':
+                month = true;
+                break;
+            default:
+                break;
         }
     }
     const bool time = hour || second;
@@ -128,50 +125,48 @@ SpreadsheetNumber::Format SpreadsheetNumber::classify(const QString& formatCode)
     return time ? Format::Time : Format::Number;
 }
 
-SpreadsheetNumber::Format SpreadsheetNumber::builtin(int id)
-{
+SpreadsheetNumber::Format SpreadsheetNumber::builtin(int id) {
     switch (id) {
-    case 14:
-    case 15:
-    case 16:
-    case 17:
-    case 27:
-    case 28:
-    case 29:
-    case 30:
-    case 31:
-    case 36:
-    case 50:
-    case 51:
-    case 52:
-    case 53:
-    case 54:
-    case 57:
-    case 58:
-        return Format::Date;
-    case 22:
-        return Format::DateTime;
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-    case 32:
-    case 33:
-    case 34:
-    case 35:
-    case 45:
-    case 46:
-    case 47:
-    case 55:
-    case 56:
-        return Format::Time;
-    default:
-        return Format::Number;
+        case 14:
+        case 15:
+        case 16:
+        case 17:
+        case 27:
+        case 28:
+        case 29:
+        case 30:
+        case 31:
+        case 36:
+        case 50:
+        case 51:
+        case 52:
+        case 53:
+        case 54:
+        case 57:
+        case 58:
+            return Format::Date;
+        case 22:
+            return Format::DateTime;
+        case 18:
+        case 19:
+        case 20:
+        case 21:
+        case 32:
+        case 33:
+        case 34:
+        case 35:
+        case 45:
+        case 46:
+        case 47:
+        case 55:
+        case 56:
+            return Format::Time;
+        default:
+            return Format::Number;
     }
 }
 
-QString SpreadsheetNumber::dropMidnight(const QString& dateTime)
-{
+QString SpreadsheetNumber::dropMidnight(const QString& dateTime) {
     if (dateTime.size() == 19 && dateTime.endsWith(QLatin1String(" 00:00:00"))) {
         return dateTime.left(10);
     }

@@ -14,8 +14,7 @@ namespace {
 
 // Excel 2007 and later encrypt a protected workbook into a compound file (the container of
 // .xls) holding a stream of this name instead of the zip.
-bool isEncryptedPackage(QFile& file)
-{
+bool isEncryptedPackage(QFile& file) {
     static const QByteArray name("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32);
     file.seek(0);
     QByteArray tail;
@@ -31,8 +30,7 @@ bool isEncryptedPackage(QFile& file)
 
 }  // namespace
 
-std::unique_ptr<SpreadsheetReader> SpreadsheetReader::open(const QString& path)
-{
+std::unique_ptr<SpreadsheetReader> SpreadsheetReader::open(const QString& path) {
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::ReadOnly)) {
         throw AppError(QStringLiteral("无法打开文件“%1”：%2").arg(path, file->errorString()));

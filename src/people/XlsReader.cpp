@@ -3,50 +3,59 @@
 #include "app/Errors.h"
 #include "people/SpreadsheetNumber.h"
 
+#include <freexl.h>
 #include <QFile>
 #include <QFileInfo>
-#include <freexl.h>
 
 namespace tessaly {
 
 namespace {
 
-QString openError(int rc)
-{
+QString openError(int rc) {
     switch (rc) {
-    case FREEXL_FILE_NOT_FOUND:
-        return QStringLiteral("无法打开文件，文件不存在或没有读取权限。");
-    case FREEXL_INSUFFICIENT_MEMORY:
-        return QStringLiteral("内存不足，无法读取该工作簿。");
-    case FREEXL_INVALID_CFBF_HEADER:
-    case FREEXL_CFBF_INVALID_SIGNATURE:
-        return QStringLiteral("文件不是有效的Excel 97-2003工作簿（.xls）。");
-    case FREEXL_BIFF_WORKBOOK_NOT_FOUND:
-        return QStringLiteral("文件中没有Excel 97-2003工作簿的数据，可能已损坏或不是.xls文件。");
-    case FREEXL_UNSUPPORTED_CHARSET:
-    case FREEXL_INVALID_CHARACTER:
-        return QStringLiteral("工作簿使用了无法识别的字符编码。");
-    default:
-        return QStringLiteral("工作簿已损坏或不完整，无法读取（错误码 %1）。").arg(rc);
+        case FREEXL_FILE_NOT_FOUND:
+            return QStringLiteral("无法打开文件，文件不存在或没有读取权限。");
+        case FREEXL_INSUFFICIENT_MEMORY:
+            return QStringLiteral("内存不足，无法读取该工作簿。");
+        case FREEXL_INVALID_CFBF_HEADER:
+        case FREEXL_CFBF_INVALID_SIGNATURE:
+            return QStringLiteral("文件不是有效的Excel 97-2003工作簿（.xls）。");
+        case FREEXL_BIFF_WORKBOOK_NOT_FOUND:
+            return QStringLiteral(
+                "文件中没有Excel 97-2003工作簿的数据，可能已损坏或不是.xls文件。");
+        case FREEXL_UNSUPPORTED_CHARSET:
+        case FREEXL_INVALID_CHARACTER:
+            return QStringLiteral("工作簿使用了无法识别的字符编码。");
+        default:
+            return QStringLiteral("工作簿已损坏或不完整，无法读取（错误码 %1）。").arg(rc);
     }
 }
 
 }  // namespace
 
-XlsReader::XlsReader(const QString& path) : m_info(path)
-{
-    // An encrypted workbook is ciphertext after its first records: FreeXL never sees it.
-    if (m_info.isEncrypted()) {
-        throw AppError(QStringLiteral("工作簿设有打开密码，请先在Excel中取消密码再导入。"));
+XlsReader::XlsReader(const QString& path) : m_info(path) {
+    if (QFileInfo(path).size() == 0) {
+        throw AppError(QStringLiteral("文件是空的，没有可导入的数据。"));
+    }
+    switch (m_info.problem()) {
+        case XlsWorkbookInfo::Problem::None:
+            break;
+        case XlsWorkbookInfo::Problem::Encrypted:
+            throw AppError(QStringLiteral("工作簿设有打开密码，请先在Excel中取消密码再导入。"));
+        case XlsWorkbookInfo::Problem::OldVersion:
+            throw AppError(
+                QStringLiteral("这是Excel 95或更早版本的工作簿，不能直接导入。请在Excel或WPS中"
+                               "另存为“Excel 97-2003工作簿（.xls）”或“.xlsx”后再导入。"));
+        case XlsWorkbookInfo::Problem::TooLarge:
+            throw AppError(QStringLiteral("工作簿过大，无法导入，请分成几个文件。"));
+        case XlsWorkbookInfo::Problem::Damaged:
+            throw AppError(QStringLiteral("工作簿已损坏或不完整，无法读取。"));
     }
     const QByteArray native = QFile::encodeName(path);
     const int rc = freexl_open(native.constData(), &m_handle);
     if (rc != FREEXL_OK) {
         freexl_close(m_handle);
         m_handle = nullptr;
-        if (QFileInfo(path).size() == 0) {
-            throw AppError(QStringLiteral("文件是空的，没有可导入的数据。"));
-        }
         throw AppError(openError(rc));
     }
     unsigned int info = 0;
@@ -75,26 +84,25 @@ XlsReader::XlsReader(const QString& path) : m_info(path)
     }
 }
 
-XlsReader::~XlsReader()
-{
+XlsReader::~XlsReader() {
     if (m_handle) {
         freexl_close(m_handle);
     }
 }
 
-bool XlsReader::readRows(int sheet, const RowSink& sink)
-{
+bool XlsReader::readRows(int sheet, const RowSink& sink) {
     if (sheet < 0 || sheet >= m_sheets.size()) {
         throw AppError(QStringLiteral("工作簿中没有这个工作表。"));
     }
-    if (freexl_select_active_worksheet(m_handle, static_cast<unsigned short>(sheet)) !=
-        FREEXL_OK) {
-        throw AppError(QStringLiteral("无法读取工作表“%1”，工作簿可能已损坏。").arg(m_sheets[sheet]));
+    if (freexl_select_active_worksheet(m_handle, static_cast<unsigned short>(sheet)) != FREEXL_OK) {
+        throw AppError(
+            QStringLiteral("无法读取工作表“%1”，工作簿可能已损坏。").arg(m_sheets[sheet]));
     }
     unsigned int rows = 0;
     unsigned short columns = 0;
     if (freexl_worksheet_dimensions(m_handle, &rows, &columns) != FREEXL_OK) {
-        throw AppError(QStringLiteral("无法读取工作表“%1”，工作簿可能已损坏。").arg(m_sheets[sheet]));
+        throw AppError(
+            QStringLiteral("无法读取工作表“%1”，工作簿可能已损坏。").arg(m_sheets[sheet]));
     }
     MergeFill merges(m_info.merges(m_sheets[sheet]));
     SheetRow row;
@@ -111,28 +119,29 @@ bool XlsReader::readRows(int sheet, const RowSink& sink)
                                    .arg(r + 1));
             }
             switch (value.type) {
-            case FREEXL_CELL_INT:
-                text = QString::number(value.value.int_value);
-                break;
-            case FREEXL_CELL_DOUBLE: {
-                bool lost = false;
-                text = SpreadsheetNumber::text(value.value.double_value, &lost);
-                if (lost) {
-                    row.lostPrecision.append(c);
+                case FREEXL_CELL_INT:
+                    text = QString::number(value.value.int_value);
+                    break;
+                case FREEXL_CELL_DOUBLE: {
+                    bool lost = false;
+                    text = SpreadsheetNumber::text(value.value.double_value, &lost);
+                    if (lost) {
+                        row.lostPrecision.append(c);
+                    }
+                    break;
                 }
-                break;
-            }
-            case FREEXL_CELL_TEXT:
-            case FREEXL_CELL_SST_TEXT:
-            case FREEXL_CELL_TIME:
-                text = QString::fromUtf8(value.value.text_value);
-                break;
-            case FREEXL_CELL_DATE:
-            case FREEXL_CELL_DATETIME:
-                text = SpreadsheetNumber::dropMidnight(QString::fromUtf8(value.value.text_value));
-                break;
-            default:
-                break;
+                case FREEXL_CELL_TEXT:
+                case FREEXL_CELL_SST_TEXT:
+                case FREEXL_CELL_TIME:
+                    text = QString::fromUtf8(value.value.text_value);
+                    break;
+                case FREEXL_CELL_DATE:
+                case FREEXL_CELL_DATETIME:
+                    text =
+                        SpreadsheetNumber::dropMidnight(QString::fromUtf8(value.value.text_value));
+                    break;
+                default:
+                    break;
             }
             row.cells.append(text);
             if (!text.isEmpty()) {

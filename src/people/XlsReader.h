@@ -1,7 +1,7 @@
 #pragma once
 
-#include "people/XlsWorkbookInfo.h"
 #include "people/SpreadsheetReader.h"
+#include "people/XlsWorkbookInfo.h"
 
 namespace tessaly {
 

@@ -2,48 +2,43 @@
 
 #include "app/Errors.h"
 
+#include <minizip/unzip.h>
 #include <QIODevice>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
-#include <minizip/unzip.h>
 
 namespace tessaly {
 
 namespace {
 
-constexpr int kChunk = 1 << 16;
+// QXmlStreamReader parses larger pieces noticeably faster.
+constexpr int kChunk = 1 << 18;
 
-AppError damaged(const QString& detail = {})
-{
+AppError damaged(const QString& detail = {}) {
     return AppError(QStringLiteral("工作簿已损坏或不完整，无法读取") +
                     (detail.isEmpty() ? QStringLiteral("。") : QStringLiteral("：") + detail));
 }
 
 // --- minizip reading from a QIODevice, so that files and memory are read alike ---
 
-voidpf ZCALLBACK openDevice(voidpf opaque, const void*, int)
-{
+voidpf ZCALLBACK openDevice(voidpf opaque, const void*, int) {
     return opaque;
 }
 
-uLong ZCALLBACK readDevice(voidpf, voidpf stream, void* buf, uLong size)
-{
+uLong ZCALLBACK readDevice(voidpf, voidpf stream, void* buf, uLong size) {
     const qint64 n = static_cast<QIODevice*>(stream)->read(static_cast<char*>(buf), qint64(size));
     return n < 0 ? 0 : uLong(n);
 }
 
-uLong ZCALLBACK writeDevice(voidpf, voidpf, const void*, uLong)
-{
+uLong ZCALLBACK writeDevice(voidpf, voidpf, const void*, uLong) {
     return 0;
 }
 
-ZPOS64_T ZCALLBACK tellDevice(voidpf, voidpf stream)
-{
+ZPOS64_T ZCALLBACK tellDevice(voidpf, voidpf stream) {
     return ZPOS64_T(static_cast<QIODevice*>(stream)->pos());
 }
 
-long ZCALLBACK seekDevice(voidpf, voidpf stream, ZPOS64_T offset, int origin)
-{
+long ZCALLBACK seekDevice(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
     auto* device = static_cast<QIODevice*>(stream);
     qint64 base = 0;
     if (origin == ZLIB_FILEFUNC_SEEK_CUR) {
@@ -58,19 +53,16 @@ long ZCALLBACK seekDevice(voidpf, voidpf stream, ZPOS64_T offset, int origin)
     return device->seek(target) ? 0 : -1;
 }
 
-int ZCALLBACK closeDevice(voidpf, voidpf)
-{
+int ZCALLBACK closeDevice(voidpf, voidpf) {
     return 0;
 }
 
-int ZCALLBACK errorDevice(voidpf, voidpf)
-{
+int ZCALLBACK errorDevice(voidpf, voidpf) {
     return 0;
 }
 
 // "A1" -> column 0; -1 when the reference has no letters.
-int columnOf(QStringView ref)
-{
+int columnOf(QStringView ref) {
     int column = 0;
     int letters = 0;
     for (const QChar c : ref) {
@@ -90,8 +82,7 @@ int columnOf(QStringView ref)
 }
 
 // OOXML writes characters that XML cannot carry as _xHHHH_.
-QString unescapeOoxml(QString text)
-{
+QString unescapeOoxml(QString text) {
     if (!text.contains(QLatin1String("_x"))) {
         return text;
     }
@@ -113,19 +104,46 @@ QString unescapeOoxml(QString text)
     return out;
 }
 
-QString attribute(const QXmlStreamAttributes& attributes, QLatin1String name)
-{
+QStringView attributeView(const QXmlStreamAttributes& attributes, QLatin1String name) {
     for (const QXmlStreamAttribute& a : attributes) {
         if (a.name() == name) {
-            return a.value().toString();
+            return a.value();
         }
     }
     return {};
 }
 
+QString attribute(const QXmlStreamAttributes& attributes, QLatin1String name) {
+    return attributeView(attributes, name).toString();
+}
+
+// The cell types of <c t="...">.
+enum class CellType { Number, Shared, Inline, Formula, Error, Boolean, Date };
+
+CellType cellType(QStringView t) {
+    if (t.isEmpty() || t == QLatin1String("n")) {
+        return CellType::Number;
+    }
+    if (t == QLatin1String("s")) {
+        return CellType::Shared;
+    }
+    if (t == QLatin1String("inlineStr")) {
+        return CellType::Inline;
+    }
+    if (t == QLatin1String("str")) {
+        return CellType::Formula;
+    }
+    if (t == QLatin1String("b")) {
+        return CellType::Boolean;
+    }
+    if (t == QLatin1String("d")) {
+        return CellType::Date;
+    }
+    return CellType::Error;  // "e", and anything else shown as it is
+}
+
 // A part name relative to the folder of the part that refers to it, as zip entries spell it.
-QString resolvePart(const QString& fromPart, const QString& target)
-{
+QString resolvePart(const QString& fromPart, const QString& target) {
     QString path;
     if (target.startsWith('/')) {
         path = target.mid(1);
@@ -146,8 +164,7 @@ QString resolvePart(const QString& fromPart, const QString& target)
     return out.join('/');
 }
 
-QString relsPartOf(const QString& part)
-{
+QString relsPartOf(const QString& part) {
     const int slash = int(part.lastIndexOf('/'));
     return part.left(slash + 1) + QStringLiteral("_rels/") + part.mid(slash + 1) +
            QStringLiteral(".rels");
@@ -158,8 +175,7 @@ QString relsPartOf(const QString& part)
 // The zip container and one entry of it at a time, streamed in chunks.
 class XlsxReader::Zip {
 public:
-    explicit Zip(QIODevice* device)
-    {
+    explicit Zip(QIODevice* device) {
         zlib_filefunc64_def io{};
         io.zopen64_file = openDevice;
         io.zread_file = readDevice;
@@ -175,17 +191,17 @@ public:
                 QStringLiteral("文件不是有效的Excel工作簿（.xlsx），或文件不完整、已损坏。"));
         }
     }
-    ~Zip()
-    {
+    ~Zip() {
         closeEntry();
         unzClose(m_unz);
     }
 
-    bool has(const QString& name) { return unzLocateFile(m_unz, name.toUtf8().constData(), 2) == UNZ_OK; }
+    bool has(const QString& name) {
+        return unzLocateFile(m_unz, name.toUtf8().constData(), 2) == UNZ_OK;
+    }
 
     // Opens an entry; false when there is none of that name.
-    bool openEntry(const QString& name)
-    {
+    bool openEntry(const QString& name) {
         closeEntry();
         if (!has(name)) {
             return false;
@@ -208,8 +224,7 @@ public:
     }
 
     // Next chunk of the open entry; empty at its end. A failed check of the data throws.
-    QByteArray read()
-    {
+    QByteArray read() {
         QByteArray chunk(kChunk, Qt::Uninitialized);
         const int n = unzReadCurrentFile(m_unz, chunk.data(), kChunk);
         if (n < 0) {
@@ -227,13 +242,11 @@ public:
         return chunk;
     }
 
-    int permille() const
-    {
+    int permille() const {
         return m_size > 0 ? int(qMin<qint64>(1000, m_read * 1000 / m_size)) : 0;
     }
 
-    void closeEntry()
-    {
+    void closeEntry() {
         if (m_open) {
             unzCloseCurrentFile(m_unz);
             m_open = false;
@@ -251,8 +264,7 @@ private:
 // One XML part, parsed as its chunks come out of the zip.
 class XlsxReader::Part {
 public:
-    Part(Zip& zip, const QString& name) : m_zip(zip), m_name(name)
-    {
+    Part(Zip& zip, const QString& name) : m_zip(zip), m_name(name) {
         m_exists = zip.openEntry(name);
     }
     ~Part() { m_zip.closeEntry(); }
@@ -264,16 +276,15 @@ public:
     int permille() const { return m_zip.permille(); }
 
     // The next token; EndDocument at the end of the part.
-    QXmlStreamReader::TokenType next()
-    {
+    QXmlStreamReader::TokenType next() {
         while (true) {
             const QXmlStreamReader::TokenType token = m_xml.readNext();
             if (token != QXmlStreamReader::Invalid) {
                 return token;
             }
             if (m_xml.error() != QXmlStreamReader::PrematureEndOfDocumentError) {
-                throw damaged(QStringLiteral("“%1”不是有效的XML（%2）")
-                                  .arg(m_name, m_xml.errorString()));
+                throw damaged(
+                    QStringLiteral("“%1”不是有效的XML（%2）").arg(m_name, m_xml.errorString()));
             }
             if (m_eof) {
                 throw damaged(QStringLiteral("“%1”不完整").arg(m_name));
@@ -288,81 +299,78 @@ public:
     }
 
     // The text of the current element up to its end (nested elements' text included).
-    QString text(int limit = kMaxCellChars)
-    {
+    QString text(int limit = kMaxCellChars) {
         QString out;
         int depth = 1;
         while (depth > 0) {
             switch (next()) {
-            case QXmlStreamReader::StartElement:
-                ++depth;
-                break;
-            case QXmlStreamReader::EndElement:
-                --depth;
-                break;
-            case QXmlStreamReader::Characters:
-                out += m_xml.text();
-                if (out.size() > limit) {
-                    throw damaged(QStringLiteral("单元格内容过长"));
-                }
-                break;
-            case QXmlStreamReader::EndDocument:
-                throw damaged(QStringLiteral("“%1”不完整").arg(m_name));
-            default:
-                break;
+                case QXmlStreamReader::StartElement:
+                    ++depth;
+                    break;
+                case QXmlStreamReader::EndElement:
+                    --depth;
+                    break;
+                case QXmlStreamReader::Characters:
+                    out += m_xml.text();
+                    if (out.size() > limit) {
+                        throw damaged(QStringLiteral("单元格内容过长"));
+                    }
+                    break;
+                case QXmlStreamReader::EndDocument:
+                    throw damaged(QStringLiteral("“%1”不完整").arg(m_name));
+                default:
+                    break;
             }
         }
         return out;
     }
 
     // The text of a string item (<si> or <is>): its <t> elements, without phonetic runs.
-    QString stringItem()
-    {
+    QString stringItem() {
         QString out;
         int depth = 1;
         int skipDepth = 0;  // inside <rPh> or <phoneticPr>
         bool inT = false;
         while (depth > 0) {
             switch (next()) {
-            case QXmlStreamReader::StartElement: {
-                ++depth;
-                const QStringView name = m_xml.name();
-                if (name == QLatin1String("rPh")) {
-                    skipDepth = skipDepth ? skipDepth : depth;
-                } else if (name == QLatin1String("t")) {
-                    inT = true;
-                }
-                break;
-            }
-            case QXmlStreamReader::EndElement:
-                if (skipDepth == depth) {
-                    skipDepth = 0;
-                }
-                if (m_xml.name() == QLatin1String("t")) {
-                    inT = false;
-                }
-                --depth;
-                break;
-            case QXmlStreamReader::Characters:
-                if (inT && !skipDepth) {
-                    out += m_xml.text();
-                    if (out.size() > kMaxCellChars) {
-                        throw damaged(QStringLiteral("单元格内容过长"));
+                case QXmlStreamReader::StartElement: {
+                    ++depth;
+                    const QStringView name = m_xml.name();
+                    if (name == QLatin1String("rPh")) {
+                        skipDepth = skipDepth ? skipDepth : depth;
+                    } else if (name == QLatin1String("t")) {
+                        inT = true;
                     }
+                    break;
                 }
-                break;
-            case QXmlStreamReader::EndDocument:
-                throw damaged(QStringLiteral("“%1”不完整").arg(m_name));
-            default:
-                break;
+                case QXmlStreamReader::EndElement:
+                    if (skipDepth == depth) {
+                        skipDepth = 0;
+                    }
+                    if (m_xml.name() == QLatin1String("t")) {
+                        inT = false;
+                    }
+                    --depth;
+                    break;
+                case QXmlStreamReader::Characters:
+                    if (inT && !skipDepth) {
+                        out += m_xml.text();
+                        if (out.size() > kMaxCellChars) {
+                            throw damaged(QStringLiteral("单元格内容过长"));
+                        }
+                    }
+                    break;
+                case QXmlStreamReader::EndDocument:
+                    throw damaged(QStringLiteral("“%1”不完整").arg(m_name));
+                default:
+                    break;
             }
         }
         return unescapeOoxml(out);
     }
 
     // Reads to the end, so that a damaged or cut tail is noticed.
-    void finish()
-    {
+    void finish() {
         while (next() != QXmlStreamReader::EndDocument) {
         }
     }
@@ -375,8 +383,7 @@ private:
     bool m_eof = false;
 };
 
-XlsxReader::XlsxReader(std::unique_ptr<QIODevice> device) : m_device(std::move(device))
-{
+XlsxReader::XlsxReader(std::unique_ptr<QIODevice> device) : m_device(std::move(device)) {
     if (!m_device || !m_device->isOpen() || !m_device->isReadable()) {
         throw AppError(QStringLiteral("无法读取文件。"));
     }
@@ -395,7 +402,8 @@ XlsxReader::XlsxReader(std::unique_ptr<QIODevice> device) : m_device(std::move(d
         }
     }
     if (!m_zip->has(workbook)) {
-        throw AppError(QStringLiteral("文件中没有Excel工作簿（.xlsx）的数据，可能已损坏或不是Excel文件。"));
+        throw AppError(
+            QStringLiteral("文件中没有Excel工作簿（.xlsx）的数据，可能已损坏或不是Excel文件。"));
     }
     readWorkbook(workbook);
 }
@@ -403,8 +411,7 @@ XlsxReader::XlsxReader(std::unique_ptr<QIODevice> device) : m_device(std::move(d
 XlsxReader::~XlsxReader() = default;
 
 void XlsxReader::readRelationships(const QString& part, QHash<QString, QString>* targets,
-                                   QHash<QString, QString>* types)
-{
+                                   QHash<QString, QString>* types) {
     Part xml(*m_zip, part);
     if (!xml.exists()) {
         return;
@@ -424,8 +431,7 @@ void XlsxReader::readRelationships(const QString& part, QHash<QString, QString>*
     }
 }
 
-void XlsxReader::readWorkbook(const QString& part)
-{
+void XlsxReader::readWorkbook(const QString& part) {
     QHash<QString, QString> targets;
     QHash<QString, QString> types;
     readRelationships(relsPartOf(part), &targets, &types);
@@ -470,8 +476,7 @@ void XlsxReader::readWorkbook(const QString& part)
     }
 }
 
-void XlsxReader::readStyles(const QString& part)
-{
+void XlsxReader::readStyles(const QString& part) {
     Part xml(*m_zip, part);
     if (!xml.exists()) {
         return;
@@ -504,8 +509,7 @@ void XlsxReader::readStyles(const QString& part)
     }
 }
 
-void XlsxReader::readSharedStrings()
-{
+void XlsxReader::readSharedStrings() {
     m_sharedStringsRead = true;
     m_sharedPool.clear();
     m_sharedStart.clear();
@@ -530,8 +534,7 @@ void XlsxReader::readSharedStrings()
     }
 }
 
-QList<MergeFill::Range> XlsxReader::readMerges(const QString& part)
-{
+QList<MergeFill::Range> XlsxReader::readMerges(const QString& part) {
     // The ranges follow the cells, at the end of the part; a plain scan of the bytes finds
     // them before the rows are streamed. No "<" can occur in the cells' text unescaped.
     constexpr int kMaxMerges = 1 << 16;
@@ -584,8 +587,7 @@ QList<MergeFill::Range> XlsxReader::readMerges(const QString& part)
     return merges;
 }
 
-QString XlsxReader::sharedString(qint64 index) const
-{
+QString XlsxReader::sharedString(qint64 index) const {
     if (index < 0 || index + 1 >= qint64(m_sharedStart.size())) {
         throw damaged(QStringLiteral("引用了不存在的共享字符串"));
     }
@@ -593,8 +595,7 @@ QString XlsxReader::sharedString(qint64 index) const
     return m_sharedPool.mid(start, m_sharedStart[size_t(index) + 1] - start);
 }
 
-bool XlsxReader::readRows(int sheet, const RowSink& sink)
-{
+bool XlsxReader::readRows(int sheet, const RowSink& sink) {
     if (sheet < 0 || sheet >= m_sheetParts.size()) {
         throw AppError(QStringLiteral("工作簿中没有这个工作表。"));
     }
@@ -611,7 +612,7 @@ bool XlsxReader::readRows(int sheet, const RowSink& sink)
     qint64 rowNumber = 0;
     int column = -1;
     // The cell being read.
-    QString type;
+    CellType type = CellType::Number;
     int style = 0;
     QString value;
     QString inlineText;
@@ -639,7 +640,8 @@ bool XlsxReader::readRows(int sheet, const RowSink& sink)
         if (token == QXmlStreamReader::StartElement) {
             const QStringView name = xml.xml().name();
             if (name == QLatin1String("row")) {
-                const QString r = attribute(xml.xml().attributes(), QLatin1String("r"));
+                const QXmlStreamAttributes a = xml.xml().attributes();
+                const QStringView r = attributeView(a, QLatin1String("r"));
                 bool ok = true;
                 const qint64 number = r.isEmpty() ? rowNumber + 1 : r.toLongLong(&ok);
                 if (!ok || number <= 0) {
@@ -651,13 +653,13 @@ bool XlsxReader::readRows(int sheet, const RowSink& sink)
                 column = -1;
             } else if (name == QLatin1String("c")) {
                 const QXmlStreamAttributes a = xml.xml().attributes();
-                const QString ref = attribute(a, QLatin1String("r"));
+                const QStringView ref = attributeView(a, QLatin1String("r"));
                 column = ref.isEmpty() ? column + 1 : columnOf(ref);
                 if (column < 0 || column >= kMaxColumns) {
                     throw damaged(QStringLiteral("单元格位置“%1”有误").arg(ref));
                 }
-                type = attribute(a, QLatin1String("t"));
-                style = attribute(a, QLatin1String("s")).toInt();
+                type = cellType(attributeView(a, QLatin1String("t")));
+                style = attributeView(a, QLatin1String("s")).toInt();
                 value.clear();
                 inlineText.clear();
                 hasInline = false;
@@ -674,7 +676,7 @@ bool XlsxReader::readRows(int sheet, const RowSink& sink)
             if (name == QLatin1String("c")) {
                 bool lost = false;
                 QString text;
-                if (type == QLatin1String("s")) {
+                if (type == CellType::Shared) {
                     bool ok = false;
                     const qint64 index = value.trimmed().toLongLong(&ok);
                     if (!value.isEmpty()) {
@@ -683,17 +685,17 @@ bool XlsxReader::readRows(int sheet, const RowSink& sink)
                         }
                         text = sharedString(index);
                     }
-                } else if (type == QLatin1String("inlineStr")) {
+                } else if (type == CellType::Inline) {
                     text = hasInline ? inlineText : unescapeOoxml(value);
-                } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
+                } else if (type == CellType::Formula || type == CellType::Error) {
                     text = unescapeOoxml(value);
-                } else if (type == QLatin1String("b")) {
-                    text = value.isEmpty() ? QString()
+                } else if (type == CellType::Boolean) {
+                    text = value.isEmpty()                         ? QString()
                            : value.trimmed() == QLatin1String("0") ? QStringLiteral("FALSE")
                                                                    : QStringLiteral("TRUE");
-                } else if (type == QLatin1String("d")) {
-                    text = SpreadsheetNumber::dropMidnight(
-                        value.trimmed().left(19).replace('T', ' '));
+                } else if (type == CellType::Date) {
+                    text =
+                        SpreadsheetNumber::dropMidnight(value.trimmed().left(19).replace('T', ' '));
                 } else if (!value.isEmpty()) {
                     bool ok = false;
                     const double number = value.trimmed().toDouble(&ok);

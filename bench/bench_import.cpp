@@ -1,0 +1,250 @@
+// Streams a sheet of 1,048,576 rows through the CSV and .xlsx readers and prints rows per second
+// and the peak memory, then imports 100,000 register rows from a CSV, an .xlsx and an .xls file
+// into a fresh encrypted database each and prints rows per second. An .xls sheet holds at most
+// 65,536 rows, so its file has 65,535 rows below the header; it is made by LibreOffice (skipped
+// without soffice). Usage: bench_import [rows] [folder]
+#include "app/AppSettings.h"
+#include "app/Errors.h"
+#include "data/PeopleColumns.h"
+#include "data/Schema.h"
+#include "data/SqlCipherConnection.h"
+#include "people/HeaderMatcher.h"
+#include "people/ImportJob.h"
+#include "people/SpreadsheetReader.h"
+
+#include <sys/resource.h>
+#include <xlsxwriter.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <cstdio>
+
+using namespace tessaly;
+
+namespace {
+
+const QStringList kCaptions = QString::fromUtf8(kImportCaptions).split(',');
+
+QString pick(QRandomGenerator& rng, const QStringList& list) {
+    return list[int(rng.bounded(quint32(list.size())))];
+}
+
+QString digits(QRandomGenerator& rng, int count) {
+    QString s;
+    for (int i = 0; i < count; ++i) {
+        s += QChar(u'0' + rng.bounded(10));
+    }
+    return s;
+}
+
+// Twenty plausible columns; the identity numbers are unique, so every row goes in.
+QStringList person(QRandomGenerator& rng, int n) {
+    const QString name = pick(rng, {"王", "李", "张", "刘", "陈", "杨", "赵", "黄"}) +
+                         pick(rng, {"伟", "芳", "秀英", "敏", "静", "强", "磊", "军", "洋"});
+    return {QStringLiteral("%1号楼").arg(1 + n % 40),
+            QStringLiteral("%1-%2")
+                .arg(1 + rng.bounded(30), 2, 10, QChar('0'))
+                .arg(1 + rng.bounded(4), 2, 10, QChar('0')),
+            name,
+            name,
+            pick(rng, {"是", "否"}),
+            pick(rng, {"男", "女"}),
+            pick(rng, {"户主", "配偶", "子女"}),
+            QStringLiteral("110105%1").arg(100000000000LL + n, 12, 10, QChar('0')),
+            QStringLiteral("北京市朝阳区%1街道").arg(pick(rng, {"六里屯", "团结湖", "呼家楼"})),
+            pick(rng, {"汉族", "回族", "满族"}),
+            pick(rng, {"大学", "高中", "初中"}),
+            pick(rng, {"已婚", "未婚"}),
+            QStringLiteral("%1-%2-%3")
+                .arg(1980 + rng.bounded(40))
+                .arg(1 + rng.bounded(12), 2, 10, QChar('0'))
+                .arg(1 + rng.bounded(28), 2, 10, QChar('0')),
+            pick(rng, {"", "上环"}),
+            QString::number(rng.bounded(3)),
+            pick(rng, {"职员", "教师", "个体"}),
+            pick(rng, {"朝阳医院", "第三中学", ""}),
+            QStringLiteral("13%1").arg(digits(rng, 9)),
+            QStringLiteral("2015-06-01"),
+            pick(rng, {"", "租住", "新迁入"})};
+}
+
+// Every field quoted: LibreOffice then keeps them as text, as a register typed as text is.
+QString csvField(const QString& v) {
+    return '"' + QString(v).replace('"', QLatin1String("\"\"")) + '"';
+}
+
+void writeCsv(const QString& path, int rows) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) {
+        throw AppError(QStringLiteral("cannot write ") + path);
+    }
+    QRandomGenerator rng(7);
+    f.write("\xEF\xBB\xBF");
+    f.write(kCaptions.join(',').toUtf8() + "\r\n");
+    for (int r = 0; r < rows; ++r) {
+        QStringList cells;
+        for (const QString& v : person(rng, r)) {
+            cells << csvField(v);
+        }
+        f.write(cells.join(',').toUtf8() + "\r\n");
+    }
+}
+
+// Shared strings and text cells, the way Excel saves a register typed as text.
+void writeXlsx(const QString& path, int rows) {
+    lxw_workbook* wb = workbook_new(QFile::encodeName(path).constData());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "人口");
+    QRandomGenerator rng(7);
+    for (int c = 0; c < kCaptions.size(); ++c) {
+        worksheet_write_string(ws, 0, lxw_col_t(c), kCaptions[c].toUtf8().constData(), nullptr);
+    }
+    for (int r = 0; r < rows; ++r) {
+        const QStringList p = person(rng, r);
+        for (int c = 0; c < p.size(); ++c) {
+            if (!p[c].isEmpty()) {
+                worksheet_write_string(ws, lxw_row_t(r + 1), lxw_col_t(c),
+                                       p[c].toUtf8().constData(), nullptr);
+            }
+        }
+    }
+    if (workbook_close(wb) != LXW_NO_ERROR) {
+        throw AppError(QStringLiteral("cannot write ") + path);
+    }
+}
+
+// The largest sheet there is, three columns wide; the .xlsx with inline strings, as writers in
+// constant-memory mode make it.
+void writeBig(const QString& csvPath, const QString& xlsxPath, int rows) {
+    QFile f(csvPath);
+    if (!f.open(QIODevice::WriteOnly)) {
+        throw AppError(QStringLiteral("cannot write ") + csvPath);
+    }
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook* wb = workbook_new_opt(QFile::encodeName(xlsxPath).constData(), &options);
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "人口");
+    QByteArray chunk = "单位或组楼号,姓名,身份证号\r\n";
+    worksheet_write_string(ws, 0, 0, "单位或组楼号", nullptr);
+    worksheet_write_string(ws, 0, 1, "姓名", nullptr);
+    worksheet_write_string(ws, 0, 2, "身份证号", nullptr);
+    for (int r = 1; r <= rows; ++r) {
+        const QByteArray building = QByteArray::number(1 + r % 40) + "号楼";
+        const QByteArray name = r % 2 ? QByteArray("张三") : QByteArray("李四");
+        const QByteArray id = "110105" + QByteArray::number(100000000000LL + r);
+        chunk += building + ',' + name + ',' + id + "\r\n";
+        if (chunk.size() > (1 << 20)) {
+            f.write(chunk);
+            chunk.clear();
+        }
+        worksheet_write_string(ws, lxw_row_t(r), 0, building.constData(), nullptr);
+        worksheet_write_string(ws, lxw_row_t(r), 1, name.constData(), nullptr);
+        worksheet_write_string(ws, lxw_row_t(r), 2, id.constData(), nullptr);
+    }
+    f.write(chunk);
+    if (workbook_close(wb) != LXW_NO_ERROR) {
+        throw AppError(QStringLiteral("cannot write ") + xlsxPath);
+    }
+}
+
+bool writeXls(const QString& folder, const QString& csv) {
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty()) {
+        return false;
+    }
+    QProcess p;
+    p.start(
+        soffice,
+        {QStringLiteral("-env:UserInstallation=file://") + folder + QStringLiteral("/lo"),
+         QStringLiteral("--headless"), QStringLiteral("--infilter=CSV:44,34,76,1,,2052,true,true"),
+         QStringLiteral("--convert-to"), QStringLiteral("xls"), QStringLiteral("--outdir"), folder,
+         csv});
+    return p.waitForFinished(600000) && QFile::exists(folder + QStringLiteral("/xls.xls"));
+}
+
+long peakRssMb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+void importFile(const QString& label, const QString& file, const QString& folder) {
+    const QString db = folder + QStringLiteral("/") + label + QStringLiteral(".udl");
+    QFile::remove(db);
+    auto cn = SqlCipherConnection::create(db, AppSettings::dbPassword());
+    Schema::createTables(*cn);
+
+    QElapsedTimer timer;
+    timer.start();
+    auto reader = SpreadsheetReader::open(file);
+    QList<SheetRow> first;
+    reader->readRows(0, [&first](const SheetRow& row) {
+        first << row;
+        return first.size() < HeaderMatcher::kScanRows;
+    });
+    const HeaderMatcher::Result match = HeaderMatcher::find(first, kCaptions, {0, 3}, QString());
+    ImportDescription d;
+    d.headerRow = match.headerRow;
+    d.headers = match.headers;
+    d.fields = QString::fromUtf8(kImportFields).split(',');
+    d.sourceColumns = match.columns;
+    const ImportReport report = ImportJob(*cn, *reader, d).run();
+    const double seconds = timer.elapsed() / 1000.0;
+    std::printf("%-5s %8lld rows imported (%lld skipped) in %6.2f s: %8.0f rows/s\n",
+                qPrintable(label), report.imported, qint64(report.skipped.size()), seconds,
+                report.imported / seconds);
+}
+
+void streamRows(const QString& label, const QString& file) {
+    QElapsedTimer timer;
+    timer.start();
+    auto reader = SpreadsheetReader::open(file);
+    qint64 rows = 0;
+    reader->readRows(0, [&rows](const SheetRow&) {
+        ++rows;
+        return true;
+    });
+    const double seconds = timer.elapsed() / 1000.0;
+    std::printf("%-5s %8lld rows read in %6.2f s: %8.0f rows/s, peak memory %ld MB\n",
+                qPrintable(label), rows, seconds, rows / seconds, peakRssMb());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
+    QTemporaryDir temp;
+    const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temp.path();
+    QDir().mkpath(folder);
+    try {
+        // The big files first, while the memory high-water mark is still low.
+        constexpr int kMaxRows = 1048576;
+        writeBig(folder + QStringLiteral("/big.csv"), folder + QStringLiteral("/big.xlsx"),
+                 kMaxRows - 1);
+        std::printf("peak memory after writing the files %ld MB\n", peakRssMb());
+        streamRows(QStringLiteral("csv"), folder + QStringLiteral("/big.csv"));
+        streamRows(QStringLiteral("xlsx"), folder + QStringLiteral("/big.xlsx"));
+        QFile::remove(folder + QStringLiteral("/big.csv"));
+        QFile::remove(folder + QStringLiteral("/big.xlsx"));
+
+        writeCsv(folder + QStringLiteral("/csv.csv"), rows);
+        writeXlsx(folder + QStringLiteral("/xlsx.xlsx"), rows);
+        importFile(QStringLiteral("csv"), folder + QStringLiteral("/csv.csv"), folder);
+        importFile(QStringLiteral("xlsx"), folder + QStringLiteral("/xlsx.xlsx"), folder);
+        writeCsv(folder + QStringLiteral("/xls.csv"), qMin(rows, 65535));
+        if (writeXls(folder, folder + QStringLiteral("/xls.csv"))) {
+            importFile(QStringLiteral("xls"), folder + QStringLiteral("/xls.xls"), folder);
+        } else {
+            std::printf("xls   skipped: LibreOffice (soffice) is needed to make the file\n");
+        }
+    } catch (const AppError& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,165 @@
+#include "TestSupport.h"
+
+#include "data/PeopleColumns.h"
+#include "people/SpreadsheetImport.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+
+using namespace tessaly;
+
+namespace {
+
+const QString kStatement = QStringLiteral("select * from main where 1=2");
+
+QString importFixture(const QString& name) {
+    return test::fixturePath(QStringLiteral("people/fixtures/import/") + name);
+}
+
+void click(QDialog* dialog, const char* button) {
+    auto* b = dialog->findChild<QPushButton*>(QString::fromLatin1(button));
+    QVERIFY2(b, button);
+    QVERIFY(b->isEnabled());
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+int mapped(QDialog* dialog, const char* field) {
+    auto* box = dialog->findChild<QComboBox*>(QStringLiteral("cmbMap_") + QLatin1String(field));
+    return box ? box->currentData().toInt() : -2;
+}
+
+int countMain(Connection& cn) {
+    return cn.query(QStringLiteral("select count(*) from main")).text(0, 0).toInt();
+}
+
+}  // namespace
+
+class TestSpreadsheetImport : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { Dialogs::reset(); }
+    void clerkImportsAWorkbook();
+    void failuresAreShown_data();
+    void failuresAreShown();
+};
+
+void TestSpreadsheetImport::clerkImportsAWorkbook() {
+    test::TempAppFolder app;
+    auto cn = test::makeSqlCipherDatabase();
+    const QString reportPath = app.file(QStringLiteral("report/导入报告"));
+    Dialogs::setNextFileName(importFixture(QStringLiteral("titled.xlsx")));
+    Dialogs::setNextFileName(reportPath);
+
+    // The workbook has two sheets: the clerk takes the second.
+    Dialogs::setNextModal([](QDialog* d) {
+        auto* list = d->findChild<QListWidget*>(QStringLiteral("lstImportSheets"));
+        QVERIFY(list);
+        QCOMPARE(list->count(), 2);
+        list->setCurrentRow(1);
+        click(d, "btnSheetOk");
+    });
+    Dialogs::setNextModal([](QDialog* d) {
+        QCOMPARE(d->windowTitle(), QStringLiteral("导入预览"));
+        QVERIFY(d->findChild<QLabel*>(QStringLiteral("labImportSource"))
+                    ->text()
+                    .contains(QStringLiteral("第3行")));
+        QCOMPARE(mapped(d, "dwhzlh1"), 0);
+        QCOMPARE(mapped(d, "fh1"), 1);  // "房 号"
+        QCOMPARE(mapped(d, "xm1"), 2);  // "姓　名"
+        QCOMPARE(mapped(d, "bzb1"), 7);
+        QCOMPARE(mapped(d, "lxdh1"), -1);
+        auto* grid = d->findChild<QTableWidget*>(QStringLiteral("gridImportPreview"));
+        QCOMPARE(grid->rowCount(), 2);
+        QCOMPARE(grid->item(1, 3)->text(), QStringLiteral("钱七"));
+        // The clerk leaves the remarks out.
+        auto* remarks = d->findChild<QComboBox*>(QStringLiteral("cmbMap_bzb1"));
+        remarks->setCurrentIndex(remarks->findData(-1));
+        QCOMPARE(grid->item(1, 19)->text(), QString());
+        click(d, "btnImportStart");
+    });
+    Dialogs::setNextModal([](QDialog* d) {
+        QCOMPARE(d->findChild<QLabel*>(QStringLiteral("labImportSummary"))->text(),
+                 QStringLiteral("成功导入1行，跳过1行。"));
+        click(d, "btnSaveReport");
+        click(d, "btnCloseReport");
+    });
+
+    inport_from_xls(*cn, kStatement, QString::fromUtf8(kImportFields),
+                    QString::fromUtf8(kImportCaptions), QStringLiteral("rkdr"));
+
+    QCOMPARE(Dialogs::texts(Dialogs::Kind::Error), QStringList());
+    QCOMPARE(Dialogs::texts(Dialogs::Kind::Modal).size(), 3);
+    const ResultSet rs = cn->query(QStringLiteral("select dwhzlh1, xm1, bzb1 from main"));
+    QCOMPARE(rs.rowCount(), 1);
+    QCOMPARE(rs.text(0, 0), QStringLiteral("3号楼"));
+    QCOMPARE(rs.text(0, 1), QStringLiteral("钱七"));
+    QCOMPARE(rs.text(0, 2), QString());
+
+    // The report went to a text file with the extension added.
+    QFile report(reportPath + QStringLiteral(".txt"));
+    QVERIFY(report.open(QIODevice::ReadOnly));
+    const QByteArray bytes = report.readAll();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    const QString text = QString::fromUtf8(bytes.mid(3));
+    QVERIFY2(text.contains(QStringLiteral("成功导入：1行")) &&
+                 text.contains(QStringLiteral("第4行：“身份证号”")),
+             qPrintable(text));
+    QCOMPARE(Dialogs::texts(Dialogs::Kind::Info), QStringList{QStringLiteral("报告已保存。")});
+
+    // The next import starts in the folder of this one.
+    Dialogs::reset();
+    inport_from_xls(*cn, kStatement, QString::fromUtf8(kImportFields),
+                    QString::fromUtf8(kImportCaptions), QStringLiteral("rkdr"));
+    QCOMPARE(Dialogs::texts(Dialogs::Kind::OpenFile),
+             QStringList{QFileInfo(importFixture(QStringLiteral("titled.xlsx"))).absolutePath()});
+    QCOMPARE(countMain(*cn), 1);
+}
+
+void TestSpreadsheetImport::failuresAreShown_data() {
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QString>("fields");
+    QTest::addColumn<QString>("message");
+
+    const QString fields = QString::fromUtf8(kImportFields);
+    QTest::newRow("sheet without a matching header")
+        << QByteArray("甲,乙\n1,2\n") << fields << QStringLiteral("没有找到表头");
+    QTest::newRow("damaged file") << QByteArray("姓名\n\"张三") << fields
+                                  << QStringLiteral("引号没有结束");
+    QTest::newRow("field that main does not have")
+        << QByteArray("姓名\n张三\n") << fields + QStringLiteral(",xyz1")
+        << QStringLiteral("没有“xyz1”这一栏");
+}
+
+void TestSpreadsheetImport::failuresAreShown() {
+    QFETCH(QByteArray, csv);
+    QFETCH(QString, fields);
+    QFETCH(QString, message);
+
+    test::TempAppFolder app;
+    auto cn = test::makeSqlCipherDatabase();
+    app.writeFile(QStringLiteral("temp/in.csv"), csv);
+    Dialogs::setNextFileName(app.file(QStringLiteral("temp/in.csv")));
+    Dialogs::setNextModal([](QDialog* d) { click(d, "btnImportStart"); });
+    QString captions = QString::fromUtf8(kImportCaptions);
+    if (fields.endsWith(QLatin1String(",xyz1"))) {
+        captions += QStringLiteral(",某栏");
+    }
+
+    inport_from_xls(*cn, kStatement, fields, captions, QStringLiteral("rkdr"));
+
+    const QStringList errors = Dialogs::texts(Dialogs::Kind::Error);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].contains(QStringLiteral("人口库没有改动")) && errors[0].contains(message),
+             qPrintable(errors[0]));
+    QCOMPARE(countMain(*cn), 0);
+}
+
+TESSALY_TEST_MAIN(TestSpreadsheetImport)
+#include "tst_spreadsheetimport.moc"
