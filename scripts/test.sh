@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs
 # the whole test suite, PostgreSQL tests included (a private server on loopback is started when
-# TESSALY_TEST_PG names none), then runs each fuzzer briefly.
+# TESSALY_TEST_PG names none), with a brief run of each spreadsheet reader's fuzzer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
@@ -19,8 +19,7 @@ fi
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export QT_QPA_PLATFORM=offscreen
+# The fuzzers run first, so the test runner's summary is the last thing printed.
+bash "$root/scripts/run-fuzzers.sh"
 cd "$build"
 ctest --output-on-failure -j "$(nproc)"
-if [ -f "$root/scripts/run-fuzzers.sh" ]; then
-  bash "$root/scripts/run-fuzzers.sh"
-fi

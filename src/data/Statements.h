@@ -3,6 +3,7 @@
 #include "data/Connection.h"
 
 #include <QString>
+#include <QStringList>
 
 // Every statement the system sends, in one place. Values are always bound ("?"), also where
 // the statement compares with a name; identifiers come only from fixed lists.
@@ -55,6 +56,12 @@ inline const QString buildingStatistics = QStringLiteral(
     "union select '总户数', count(*) from (select distinct fh1 from main where dwhzlh1=?) t");
 inline const QString renamePeopleBuilding =
     QStringLiteral("update main set dwhzlh1=? where dwhzlh1=?");
+// An insert of one person; the fields are names from the fixed column list of main.
+inline QString insertPerson(const QStringList& fields) {
+    return QStringLiteral("insert into main(%1) values(%2)")
+        .arg(fields.join(','), QStringList(fields.size(), QStringLiteral("?")).join(','));
+}
+inline const QString selectIdNumbers = QStringLiteral("select sfzh1 from main");
 inline const QString importTemplate = QStringLiteral("select * from main where 1=2");
 inline const QString clearPeople = QStringLiteral("delete from main ");
 // The people query: conditions are appended from the fixed list below, joined by AND.

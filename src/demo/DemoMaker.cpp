@@ -66,13 +66,11 @@ void writeConfig(const DemoCommunity& c, const QString& path) {
 }
 
 QString insertPersonStatement() {
-    QStringList fields, marks;
+    QStringList fields;
     for (const PeopleColumn& col : kPeopleColumns) {
         fields << QString::fromLatin1(col.field);
-        marks << QStringLiteral("?");
     }
-    return QStringLiteral("insert into main(%1) values(%2)")
-        .arg(fields.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    return sql::insertPerson(fields);
 }
 
 void fillDatabase(Connection& cn, const DemoCommunity& c) {

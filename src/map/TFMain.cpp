@@ -14,6 +14,8 @@
 #include "app/TessalyApplication.h"
 #include "app/ZoomBar.h"
 #include "data/DataModule.h"
+#include "data/PeopleColumns.h"
+#include "data/Statements.h"
 #include "map/FrontPage.h"
 #include "map/LinkEditor.h"
 #include "map/MapNavigator.h"
@@ -21,6 +23,7 @@
 #include "people/BuildingStats.h"
 #include "people/HouseholdGrid.h"
 #include "people/RegisterPage.h"
+#include "people/SpreadsheetImport.h"
 #include "people/Tfpeople_cx.h"
 
 #include <QApplication>
@@ -92,6 +95,7 @@ TFMain::TFMain(TFdm& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm) {
     connect(BtnClose, &QToolButton::clicked, this, &TFMain::BtnCloseClick);
     connect(btn_clear, &QToolButton::clicked, this, &TFMain::btn_clearClick);
     connect(btn_backup, &QToolButton::clicked, this, &TFMain::btn_backupClick);
+    connect(btn_inport, &QToolButton::clicked, this, &TFMain::btn_inportClick);
     connect(btn_query, &QToolButton::clicked, this, &TFMain::N5Click);
 
     FormCreate();
@@ -365,6 +369,15 @@ void TFMain::btn_clearClick() {
 
 void TFMain::btn_backupClick() {
     DataBackup(*m_dm.cn).btn_backupClick();
+}
+
+void TFMain::btn_inportClick() {
+    // The import module reports to the clerk itself; whatever escapes it is dropped, and the
+    // register shows the new rows at its next statement.
+    ignoreErrors([this] {
+        inport_from_xls(*m_dm.cn, sql::importTemplate, QString::fromLatin1(kImportFields),
+                        QString::fromUtf8(kImportCaptions), QStringLiteral("rkdr"));
+    });
 }
 
 void TFMain::N5Click() {

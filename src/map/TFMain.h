@@ -48,6 +48,7 @@ public:
     void sta_www0Click();
     void btn_clearClick();
     void btn_backupClick();
+    void btn_inportClick();
     void N5Click();
 
     // --- subsystems ---

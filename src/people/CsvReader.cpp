@@ -3,7 +3,9 @@
 #include "app/Errors.h"
 
 #include <QIODevice>
+#include <QRegularExpression>
 #include <QStringDecoder>
+#include <cmath>
 
 namespace tessaly {
 
@@ -18,6 +20,19 @@ QStringDecoder makeDecoder(bool gb18030, QStringConverter::Encoding encoding) {
 }
 
 }  // namespace
+
+bool CsvReader::isRoundedNumber(const QString& text) {
+    // "1.10101E+17": what a spreadsheet program writes for an identity number it held as a
+    // number. The digits are gone; the text must not pass for the number.
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\s*[+-]?[0-9]+(\\.[0-9]*)?[Ee]\\+?[0-9]{1,3}\\s*$"));
+    if (text.size() > 40 || (!text.contains('E') && !text.contains('e'))) {
+        return false;
+    }
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok && pattern.match(text).hasMatch() && std::fabs(value) >= 1e15;
+}
 
 CsvReader::CsvReader(std::unique_ptr<QIODevice> device, const QString& sheetName)
     : m_device(std::move(device)), m_sheetName(sheetName) {
@@ -150,6 +165,12 @@ bool CsvReader::readRows(int sheet, const RowSink& sink) {
         if (!empty) {
             row.number = record;
             row.permille = permille;
+            row.lostPrecision.clear();
+            for (qsizetype c = 0; c < row.cells.size(); ++c) {
+                if (isRoundedNumber(row.cells[c])) {
+                    row.lostPrecision.append(int(c));
+                }
+            }
             go = sink(row);
         }
         row.cells.clear();

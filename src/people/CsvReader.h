@@ -25,6 +25,9 @@ public:
     QStringConverter::Encoding encoding() const { return m_encoding; }
     bool isGb18030() const { return m_gb18030; }
 
+    // A number in scientific form of 16 or more digits ("1.10101E+17"): flagged as lost.
+    static bool isRoundedNumber(const QString& text);
+
     // Beyond these a file is taken as damaged rather than filling the memory.
     static constexpr int kMaxCellChars = 1 << 20;
     static constexpr int kMaxColumns = 16384;

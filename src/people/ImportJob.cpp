@@ -3,6 +3,7 @@
 #include "app/Errors.h"
 #include "data/Connection.h"
 #include "data/PeopleColumns.h"
+#include "data/Statements.h"
 #include "people/HeaderMatcher.h"
 #include "people/SpreadsheetReader.h"
 
@@ -47,7 +48,6 @@ ImportJob::ImportJob(Connection& connection, SpreadsheetReader& reader,
 
 QString ImportJob::insertStatement(const QStringList& fields) {
     QStringList names;
-    QStringList marks;
     for (const QString& f : fields) {
         const PeopleColumn* c = peopleColumn(f);
         if (!c) {
@@ -55,9 +55,8 @@ QString ImportJob::insertStatement(const QStringList& fields) {
         }
         // Only the fixed column names ever reach the statement text.
         names << QString::fromLatin1(c->field);
-        marks << QStringLiteral("?");
     }
-    return QStringLiteral("insert into main(%1) values(%2)").arg(names.join(','), marks.join(','));
+    return sql::insertPerson(names);
 }
 
 void ImportJob::prepare() {
@@ -100,7 +99,7 @@ void ImportJob::loadIdentityNumbers() {
     if (m_identity < 0) {
         return;
     }
-    const ResultSet ids = m_cn.query(QStringLiteral("select sfzh1 from main"));
+    const ResultSet ids = m_cn.query(sql::selectIdNumbers);
     m_existing.reserve(ids.rowCount());
     for (int r = 0; r < ids.rowCount(); ++r) {
         const QString key = identityKey(ids.text(r, 0));

@@ -96,6 +96,7 @@ ImportPreviewDialog::ImportPreviewDialog(const QString& source, const QStringLis
     m_table->setObjectName(QStringLiteral("gridImportPreview"));
     m_table->setAccessibleName(QStringLiteral("导入预览"));
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setWordWrap(false);
     QStringList titles;
     for (int i = 0; i < fields.size(); ++i) {
         titles << (i < captions.size() ? captions[i] : fields[i]);
@@ -111,6 +112,10 @@ ImportPreviewDialog::ImportPreviewDialog(const QString& source, const QStringLis
     for (int i = 0; i < fields.size(); ++i) {
         refreshColumn(i);
     }
+    m_table->resizeColumnsToContents();
+    for (int i = 0; i < fields.size(); ++i) {
+        m_table->setColumnWidth(i, qMin(m_table->columnWidth(i), 240));
+    }
 
     m_warning = new QLabel(this);
     m_warning->setObjectName(QStringLiteral("labImportWarning"));
@@ -118,6 +123,7 @@ ImportPreviewDialog::ImportPreviewDialog(const QString& source, const QStringLis
     layout->addWidget(m_warning);
 
     auto* buttons = new QDialogButtonBox(this);
+    buttons->setObjectName(QStringLiteral("btnsImportPreview"));
     m_start = buttons->addButton(QStringLiteral("导入"), QDialogButtonBox::AcceptRole);
     m_start->setObjectName(QStringLiteral("btnImportStart"));
     m_start->setDefault(true);

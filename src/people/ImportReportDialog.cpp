@@ -32,6 +32,7 @@ ImportReportDialog::ImportReportDialog(ImportReport report, QWidget* parent)
     text->setPlainText(m_report.text());
     layout->addWidget(text, 1);
     auto* buttons = new QDialogButtonBox(this);
+    buttons->setObjectName(QStringLiteral("btnsImportReport"));
     auto* save = buttons->addButton(QStringLiteral("保存报告"), QDialogButtonBox::ActionRole);
     save->setObjectName(QStringLiteral("btnSaveReport"));
     auto* close = buttons->addButton(QStringLiteral("关闭"), QDialogButtonBox::AcceptRole);

@@ -23,6 +23,7 @@ SheetPickDialog::SheetPickDialog(const QStringList& sheets, QWidget* parent) : Q
     label->setBuddy(m_list);
     layout->addWidget(m_list);
     auto* buttons = new QDialogButtonBox(this);
+    buttons->setObjectName(QStringLiteral("btnsImportSheet"));
     auto* ok = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
     ok->setObjectName(QStringLiteral("btnSheetOk"));
     ok->setDefault(true);

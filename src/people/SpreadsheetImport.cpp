@@ -13,12 +13,14 @@
 #include "people/SpreadsheetReader.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProgressDialog>
 #include <QSettings>
 #include <new>
+#include <optional>
 
 namespace tessaly {
 
@@ -51,6 +53,15 @@ void checkFields(Connection& cn, const QString& statement, const QStringList& fi
     ImportJob::insertStatement(fields);  // refuses names that are not columns of main
 }
 
+// Opening a large .xls parses it whole before any row can be shown.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
 QString settingsKey(const QString& tag) {
     QString group = tag;
     group.remove(QChar('/')).remove(QChar('\\'));
@@ -82,6 +93,7 @@ void runImport(Connection& cn, const QString& statement, const QString& fieldTex
     }
     settings.setValue(settingsKey(tag), QFileInfo(path).absolutePath());
 
+    std::optional<WaitCursor> wait(std::in_place);
     std::unique_ptr<SpreadsheetReader> reader = SpreadsheetReader::open(path);
     const QStringList sheets = reader->sheetNames();
     if (sheets.isEmpty()) {
@@ -89,11 +101,13 @@ void runImport(Connection& cn, const QString& statement, const QString& fieldTex
     }
     int sheet = 0;
     if (sheets.size() > 1) {
+        wait.reset();
         SheetPickDialog pick(sheets, parent);
         if (Dialogs::exec(&pick) != QDialog::Accepted || pick.selectedSheet() < 0) {
             return;
         }
         sheet = pick.selectedSheet();
+        wait.emplace();
     }
 
     QList<SheetRow> first;
@@ -110,6 +124,7 @@ void runImport(Connection& cn, const QString& statement, const QString& fieldTex
         }
     }
 
+    wait.reset();
     ImportPreviewDialog dialog(
         QStringLiteral("文件：%1\n工作表：%2").arg(QDir::toNativeSeparators(path), sheets[sheet]),
         fields, captions, match, preview, required, parent);

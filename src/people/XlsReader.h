@@ -5,9 +5,9 @@
 
 namespace tessaly {
 
-// Excel 97-2003 workbooks (.xls) through FreeXL. FreeXL tells the cell types, including the
-// date-formatted ones; a workbook holds at most 65,536 rows a sheet, so FreeXL's in-memory
-// sheet stays small.
+// Excel 97-2003 workbooks (.xls) through FreeXL, which tells the cell types, including the
+// date-formatted ones. FreeXL holds whole sheets in memory (at most 65,536 rows each) and trusts
+// what a file declares, so XlsWorkbookInfo checks the file before FreeXL is given it.
 class XlsReader : public SpreadsheetReader {
 public:
     explicit XlsReader(const QString& path);

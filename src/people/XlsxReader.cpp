@@ -329,7 +329,7 @@ public:
     QString stringItem() {
         QString out;
         int depth = 1;
-        int skipDepth = 0;  // inside <rPh> or <phoneticPr>
+        int skipDepth = 0;  // inside <rPh>, the phonetic reading
         bool inT = false;
         while (depth > 0) {
             switch (next()) {
@@ -367,12 +367,6 @@ public:
             }
         }
         return unescapeOoxml(out);
-    }
-
-    // Reads to the end, so that a damaged or cut tail is noticed.
-    void finish() {
-        while (next() != QXmlStreamReader::EndDocument) {
-        }
     }
 
 private:

@@ -114,6 +114,17 @@ private Q_SLOTS:
         QVERIFY(Dialogs::records().isEmpty());
     }
 
+    void importButtonAsksForAFileAndCancelChangesNothing() {
+        Fixture f;
+        TFMain w(*f.dm);
+        Dialogs::reset();
+        QTest::mouseClick(w.btn_inport, Qt::LeftButton);
+        QCOMPARE(Dialogs::records().size(), 1);
+        QCOMPARE(Dialogs::records().first().kind, Dialogs::Kind::OpenFile);
+        QCOMPARE(f.dm->cn->query(QStringLiteral("select count(*) from main")).value(0, 0).toInt(),
+                 0);
+    }
+
     void makersLinkOpensThroughTheShell() {
         Fixture f;
         TFMain w(*f.dm);

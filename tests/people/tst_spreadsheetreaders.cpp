@@ -81,6 +81,8 @@ private Q_SLOTS:
     void csvParsing_data();
     void csvParsing();
     void csvEncodingDecidedOnWholeFile();
+    void csvRoundedNumbers_data();
+    void csvRoundedNumbers();
     void xlsxCells_data();
     void xlsxCells();
     void numberTexts_data();
@@ -266,6 +268,29 @@ void TestSpreadsheetReaders::csvEncodingDecidedOnWholeFile() {
     bytes += textcodec::toGb18030(QStringLiteral("张三,李四\n"));
     const QList<SheetRow> rows = readCsv(bytes);
     QCOMPARE(rows.last().cells, (QStringList{QStringLiteral("张三"), QStringLiteral("李四")}));
+}
+
+void TestSpreadsheetReaders::csvRoundedNumbers_data() {
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<bool>("lost");
+    // A CSV saved by a spreadsheet program holds what the cell showed.
+    QTest::newRow("identity number shown in General format")
+        << QStringLiteral("1.10101E+17") << true;
+    QTest::newRow("fifteen significant digits") << QStringLiteral("1.10101199003079E+17") << true;
+    QTest::newRow("lower case, no plus") << QStringLiteral("1.5e15") << true;
+    QTest::newRow("the digits themselves") << QStringLiteral("110101199003078515") << false;
+    QTest::newRow("small number in scientific form") << QStringLiteral("1.2E+05") << false;
+    QTest::newRow("text around it") << QStringLiteral("见1E+20号") << false;
+}
+
+void TestSpreadsheetReaders::csvRoundedNumbers() {
+    QFETCH(QString, cell);
+    QFETCH(bool, lost);
+    const QList<SheetRow> rows = readCsv("a," + cell.toUtf8() + "\n");
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].cell(1), cell);
+    QCOMPARE(rows[0].isLost(1), lost);
+    QVERIFY(!rows[0].isLost(0));
 }
 
 void TestSpreadsheetReaders::xlsxCells_data() {
@@ -479,6 +504,30 @@ void TestSpreadsheetReaders::badInput_data() {
                                   << QStringLiteral("损坏或不完整");
     QTest::newRow("damaged .xlsx")
         << QStringLiteral("x.xlsx") << damagedXlsx << QStringLiteral("损坏或不完整");
+    // FreeXL reads past its buffers on these; they must never reach it.
+    QByteArray longName = xls;
+    const qsizetype entry = longName.indexOf(QByteArray("W\0o\0r\0k\0b\0o\0o\0k\0", 16));
+    QVERIFY(entry > 0);
+    longName[entry + 0x40] = char(0xF5);
+    longName[entry + 0x41] = char(0xFF);
+    QByteArray longSheetName = xls;
+    const qsizetype sheetName = longSheetName.indexOf(QByteArray("\x06\0people", 8));
+    QVERIFY(sheetName > 0);
+    longSheetName[sheetName] = char(0xF0);
+    QTest::newRow(".xls directory name longer than its entry")
+        << QStringLiteral("x.xls") << longName
+        << QStringLiteral("工作簿已损坏或不完整，无法读取。");
+    QTest::newRow(".xls sheet name longer than its record")
+        << QStringLiteral("x.xls") << longSheetName
+        << QStringLiteral("工作簿已损坏或不完整，无法读取。");
+    for (const char* found : {"regress-directory-name-length", "regress-format-string-length",
+                              "regress-root-stream-size"}) {
+        QTest::newRow(qPrintable(QStringLiteral("fuzzer input %1").arg(QLatin1String(found))))
+            << QStringLiteral("x.xls")
+            << fileBytes(test::fixturePath(
+                   QStringLiteral("fuzz/corpus/xls/%1.xls").arg(QLatin1String(found))))
+            << QStringLiteral("工作簿已损坏或不完整，无法读取。");
+    }
     QTest::newRow("password-protected .xls (LibreOffice)")
         << QStringLiteral("x.xls") << fileBytes(importFixture(QStringLiteral("locked.xls")))
         << QStringLiteral("密码");

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of the spreadsheet readers with clang in build-fuzz and runs each
+# briefly on its seed corpus (FUZZ_SECONDS, default 20). Inputs it finds go to a scratch folder,
+# so the committed seeds stay as they are; a crash leaves its input in build-fuzz/artifacts.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${TESSALY_FUZZ_BUILD:-$root/build-fuzz}
+seconds=${FUZZ_SECONDS:-20}
+
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTESSALY_FUZZ=ON -DTESSALY_WEBENGINE=OFF >/dev/null
+ninja -C "$build" fuzz_csv fuzz_xls fuzz_xlsx
+
+scratch=$(mktemp -d /tmp/tessaly-fuzz.XXXXXX)
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$build/artifacts"
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+for format in csv xls xlsx; do
+  mkdir -p "$scratch/$format"
+  echo "fuzz_$format: ${seconds} s"
+  TMPDIR="$scratch" "$build/tests/fuzz/fuzz_$format" -max_total_time="$seconds" -timeout=10 \
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/artifacts/$format-" \
+    "$scratch/$format" "$root/tests/fuzz/corpus/$format"
+done
