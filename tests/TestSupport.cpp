@@ -5,8 +5,10 @@
 #include "data/Schema.h"
 #include "data/SqlCipherConnection.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QRandomGenerator>
 
 namespace tessaly::test {
@@ -63,6 +65,18 @@ std::unique_ptr<Connection> makeDatabase(const QString& kind, QString* skipReaso
         return makePostgresDatabase(skipReason);
     }
     return makeSqlCipherDatabase();
+}
+
+void typeText(QWidget* widget, const QString& text) {
+    for (QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(widget, c.toLatin1());
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(QString(c));
+            QApplication::sendEvent(widget, &commit);
+        }
+    }
 }
 
 QString fixturePath(const QString& relative) {

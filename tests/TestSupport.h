@@ -32,6 +32,8 @@ std::unique_ptr<Connection> makeSqlCipherDatabase();
 std::unique_ptr<Connection> makePostgresDatabase(QString* skipReason);
 // makeSqlCipherDatabase or makePostgresDatabase by kind ("MDB" or "SQL").
 std::unique_ptr<Connection> makeDatabase(const QString& kind, QString* skipReason);
+// Types as a clerk does: Latin letters key by key, Chinese through the input method.
+void typeText(QWidget* widget, const QString& text);
 // Folder with the small committed fixtures of the tests.
 QString fixturePath(const QString& relative);
 

@@ -27,28 +27,6 @@ namespace tessaly {
 
 namespace {
 
-QString hintOf(const PictureBox* marker) {
-    if (const auto* m = qobject_cast<const Marker*>(marker)) {
-        return m->hint();
-    }
-    return marker->toolTip();
-}
-
-int tagOf(const PictureBox* marker) {
-    if (const auto* m = qobject_cast<const Marker*>(marker)) {
-        return m->tag();
-    }
-    return 0;
-}
-
-void setHintOf(PictureBox* marker, const QString& hint) {
-    if (auto* m = qobject_cast<Marker*>(marker)) {
-        m->setHint(hint);
-    } else {
-        marker->setToolTip(hint);
-    }
-}
-
 QAction* menuItem(QMenu* menu, const QString& name, const QString& caption) {
     auto* item = menu->addAction(caption);
     item->setObjectName(name);
@@ -147,8 +125,8 @@ void LinkEditor::pmbmp1_deleteClick() {
     if (!marker) {
         return;
     }
-    m_main.dm().cn->exec(sql::deleteLink, {tagOf(marker)});
-    const QString name = hintOf(marker);
+    m_main.dm().cn->exec(sql::deleteLink, {Marker::tagOf(marker)});
+    const QString name = Marker::hintOf(marker);
     if (m_main.pc1->isActivePage(m_main.sheet_bmp1)) {
         m_main.region->RemoveTreeArea(name);
     } else if (m_main.pc1->isActivePage(m_main.sheet_bmp2)) {
@@ -166,7 +144,7 @@ void LinkEditor::pmbmp1_modinameClick() {
     if (!marker) {
         return;
     }
-    const QString oldName = hintOf(marker);
+    const QString oldName = Marker::hintOf(marker);
     if (m_main.pc1->isActivePage(m_main.sheet_bmp1)) {
         QString newName;
         {
@@ -216,7 +194,7 @@ void LinkEditor::pmbmp1_modinameClick() {
 void LinkEditor::RenameLinkRecords(PictureBox* marker, const QString& oldName,
                                    const QString& newName, int floors, int households) {
     Connection& cn = *m_main.dm().cn;
-    const int id = tagOf(marker);
+    const int id = Marker::tagOf(marker);
     if (m_main.pc1->isActivePage(m_main.sheet_bmp1)) {
         // The buildings name their area, so they follow it or would vanish from its plan.
         Transaction t(cn);
@@ -232,7 +210,7 @@ void LinkEditor::RenameLinkRecords(PictureBox* marker, const QString& oldName,
     } else {
         return;
     }
-    setHintOf(marker, newName);
+    Marker::setHintOf(marker, newName);
 }
 
 void LinkEditor::renameBuildingItem(const QString& oldName, const QString& newName) {

@@ -27,20 +27,6 @@ namespace tessaly {
 
 namespace {
 
-QString hintOf(const PictureBox* marker) {
-    if (const auto* m = qobject_cast<const Marker*>(marker)) {
-        return m->hint();
-    }
-    return marker->toolTip();
-}
-
-int tagOf(const PictureBox* marker) {
-    if (const auto* m = qobject_cast<const Marker*>(marker)) {
-        return m->tag();
-    }
-    return 0;
-}
-
 // The file a name stands for, as shown in messages; names refused by imagePath() still read
 // as what the user typed, but no file is ever opened under them.
 QString shownPath(const QString& name, const QString& suffix) {
@@ -384,7 +370,7 @@ void MapNavigator::bmp1_sampleClick(PictureBox* marker) {
         m_ctrlNavigated = nullptr;
         return;
     }
-    const QString name = hintOf(marker);
+    const QString name = Marker::hintOf(marker);
     m_main.Moved = false;
     m_main.Dragging = false;
     const BusyMarker busy(m_busy, marker);
@@ -396,7 +382,7 @@ void MapNavigator::bmp1_sampleMouseDown(PictureBox* marker, QMouseEvent* event) 
     if (event->modifiers() & Qt::ControlModifier) {
         m_ctrlNavigated = marker;
         const BusyMarker busy(m_busy, marker);
-        openByName(hintOf(marker));
+        openByName(Marker::hintOf(marker));
         return;
     }
     m_main.Dragging = true;
@@ -431,7 +417,8 @@ void MapNavigator::bmp1_sampleMouseUp(PictureBox* marker, QMouseEvent* event) {
         try {
             PictureBox* moved = m_main.SelMarker ? m_main.SelMarker : marker;
             const QPoint stored = storedPosition(moved);
-            m_main.dm().cn->exec(sql::updateMarkerPosition, {stored.x(), stored.y(), tagOf(moved)});
+            m_main.dm().cn->exec(sql::updateMarkerPosition,
+                                 {stored.x(), stored.y(), Marker::tagOf(moved)});
         } catch (...) {
             endPress();
             fitCanvas(marker->parentWidget());

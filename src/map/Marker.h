@@ -16,6 +16,12 @@ public:
     const QString& hint() const { return m_hint; }
     void setHint(const QString& hint);
 
+    // Any picture control a marker handler may see: the sample marker is a plain picture
+    // control whose tooltip is its hint and whose tag is 0.
+    static QString hintOf(const PictureBox* marker);
+    static int tagOf(const PictureBox* marker);
+    static void setHintOf(PictureBox* marker, const QString& hint);
+
 private:
     int m_tag = 0;
     QString m_hint;

@@ -14,19 +14,6 @@ using namespace tessaly;
 
 namespace {
 
-// Types as a clerk does: Latin letters key by key, Chinese through the input method.
-void typeText(QWidget* w, const QString& text) {
-    for (QChar c : text) {
-        if (c.unicode() < 0x80) {
-            QTest::keyClick(w, c.toLatin1());
-        } else {
-            QInputMethodEvent commit;
-            commit.setCommitString(QString(c));
-            QApplication::sendEvent(w, &commit);
-        }
-    }
-}
-
 const QString kListed = QStringLiteral("select * from main where 1=1 order by id");
 
 // Three people in one encrypted database, listed in a shown grid of two columns.
@@ -61,7 +48,7 @@ struct Fixture {
         auto* editor = grid.findChild<QLineEdit*>();
         QVERIFY(editor);
         editor->selectAll();
-        typeText(editor, text);
+        test::typeText(editor, text);
         QTest::keyClick(editor, Qt::Key_Return);
         QCoreApplication::processEvents();  // the delegate commits on a queued call
     }

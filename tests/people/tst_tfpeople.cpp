@@ -14,19 +14,6 @@ using namespace tessaly;
 
 namespace {
 
-// Types as a clerk does: Latin letters key by key, Chinese through the input method.
-void typeText(QWidget* w, const QString& text) {
-    for (QChar c : text) {
-        if (c.unicode() < 0x80) {
-            QTest::keyClick(w, c.toLatin1());
-        } else {
-            QInputMethodEvent commit;
-            commit.setCommitString(QString(c));
-            QApplication::sendEvent(w, &commit);
-        }
-    }
-}
-
 // The register's query on a database with one person, and the entry window on it.
 struct Fixture {
     // entryMode 1: a new record is appended first; 0: the listed person is put into edit.
@@ -95,8 +82,8 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QFETCH(QStringList, stored);
         Fixture f(1);
-        typeText(f.window->Edit1, building);
-        typeText(f.window->Edit4, name);
+        test::typeText(f.window->Edit1, building);
+        test::typeText(f.window->Edit4, name);
         f.save();
         QCOMPARE(f.stored(), stored);
         if (message.isEmpty()) {
@@ -129,9 +116,9 @@ private Q_SLOTS:
         QVERIFY(!f.window->CheckLXNew->isChecked());
         f.window->CheckLXNew->setChecked(ticked);
         f.window->Edit1->selectAll();
-        typeText(f.window->Edit1, QStringLiteral("2栋"));
+        test::typeText(f.window->Edit1, QStringLiteral("2栋"));
         f.window->Edit4->selectAll();
-        typeText(f.window->Edit4, QStringLiteral("乙"));
+        test::typeText(f.window->Edit4, QStringLiteral("乙"));
         f.save();
         QCOMPARE(f.stored(), stored);
         QCOMPARE(f.window->isVisible(), staysOpen);
@@ -146,8 +133,8 @@ private Q_SLOTS:
         for (const char* field : {"dwhzlh1", "xm1", "hyzk1", "xb1"}) {
             QCOMPARE(f.window->inputText(field), QString());
         }
-        typeText(f.window->Edit1, QStringLiteral("3栋"));
-        typeText(f.window->Edit4, QStringLiteral("丙"));
+        test::typeText(f.window->Edit1, QStringLiteral("3栋"));
+        test::typeText(f.window->Edit4, QStringLiteral("丙"));
         f.save();
         QCOMPARE(f.stored(), (QStringList{"甲", "乙", "丙"}));
         // Closed now, the empty next record stays pending; nothing more is written.
@@ -168,7 +155,7 @@ private Q_SLOTS:
         QCOMPARE(f.window->Edit7->text(), QString());
         QVERIFY(!f.people.isModified());
         f.window->Edit16->setFocus();
-        typeText(f.window->Edit16, QStringLiteral("1390"));
+        test::typeText(f.window->Edit16, QStringLiteral("1390"));
         QCOMPARE(f.people.text(QStringLiteral("lxdh1")), QStringLiteral("1390"));
         QTest::mouseClick(f.window->SpeedButton2, Qt::LeftButton);
         QVERIFY(!f.window->isVisible());
@@ -194,7 +181,7 @@ private Q_SLOTS:
         // The empty third item clears the marital status; a typed value is kept as typed.
         f.window->DBComboBox2->setCurrentIndex(2);
         f.window->RzDBComboBox1->lineEdit()->setFocus();
-        typeText(f.window->RzDBComboBox1->lineEdit(), QStringLiteral("未知"));
+        test::typeText(f.window->RzDBComboBox1->lineEdit(), QStringLiteral("未知"));
         f.window->DBComboBox1->setCurrentIndex(3);
         f.save();
         QCOMPARE(f.stored("hyzk1"), QStringList{""});
@@ -231,15 +218,15 @@ private Q_SLOTS:
             input = list->lineEdit();
         }
         input->setFocus();
-        typeText(input, typed);
+        test::typeText(input, typed);
         QCOMPARE(f.window->inputText(field), kept);
         QCOMPARE(f.people.text(field), kept);
     }
 
     void enterAndEscapeNeitherSaveNorClose() {
         Fixture f(1);
-        typeText(f.window->Edit1, QStringLiteral("2栋"));
-        typeText(f.window->Edit4, QStringLiteral("乙"));
+        test::typeText(f.window->Edit1, QStringLiteral("2栋"));
+        test::typeText(f.window->Edit4, QStringLiteral("乙"));
         for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
             QTest::keyClick(f.window->Edit4, key);
             QTest::keyClick(f.window.get(), key);
@@ -298,8 +285,8 @@ private Q_SLOTS:
         f.cn->exec(
             QStringLiteral("create trigger no_insert before insert on main "
                            "begin select raise(abort, 'disk full'); end"));
-        typeText(f.window->Edit1, QStringLiteral("2栋"));
-        typeText(f.window->Edit4, QStringLiteral("乙"));
+        test::typeText(f.window->Edit1, QStringLiteral("2栋"));
+        test::typeText(f.window->Edit4, QStringLiteral("乙"));
         f.save();
         QCOMPARE(Dialogs::texts(Dialogs::Kind::Error).size(), 1);
         QVERIFY(f.window->isVisible());
