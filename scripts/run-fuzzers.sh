@@ -18,7 +18,12 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 for format in csv xls xlsx; do
   mkdir -p "$scratch/$format"
   echo "fuzz_$format: ${seconds} s"
-  TMPDIR="$scratch" "$build/tests/fuzz/fuzz_$format" -max_total_time="$seconds" -timeout=10 \
+  # Every new input is a line of libFuzzer's output: keep it in a log and show the end.
+  if ! TMPDIR="$scratch" "$build/tests/fuzz/fuzz_$format" -max_total_time="$seconds" -timeout=10 \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/artifacts/$format-" \
-    "$scratch/$format" "$root/tests/fuzz/corpus/$format"
+    "$scratch/$format" "$root/tests/fuzz/corpus/$format" >"$build/fuzz-$format.log" 2>&1; then
+    tail -n 60 "$build/fuzz-$format.log"
+    exit 1
+  fi
+  tail -n 2 "$build/fuzz-$format.log"
 done
