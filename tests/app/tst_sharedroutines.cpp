@@ -57,11 +57,14 @@ private Q_SLOTS:
     void trimBlanksKeepsIdeographicSpaces_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("blanks") << "  金桂苑 " << "金桂苑";
-        QTest::newRow("tab and newline") << "\t楼\r\n" << "楼";
-        QTest::newRow("ideographic spaces stay") << QStringLiteral("\u3000楼\u3000 ")
-                                                 << QStringLiteral("\u3000楼\u3000");
-        QTest::newRow("only blanks") << "   " << "";
+        QTest::newRow("blanks") << "  金桂苑 "
+                                << "金桂苑";
+        QTest::newRow("tab and newline") << "\t楼\r\n"
+                                         << "楼";
+        QTest::newRow("ideographic spaces stay")
+            << QStringLiteral("\u3000楼\u3000 ") << QStringLiteral("\u3000楼\u3000");
+        QTest::newRow("only blanks") << "   "
+                                     << "";
     }
     void trimBlanksKeepsIdeographicSpaces() {
         QFETCH(QString, text);
