@@ -138,13 +138,6 @@ void ResultSet::appendRow(const QVariantList& values) {
     endRow();
 }
 
-void ResultSet::insertRow(int row, const QVariantList& values) {
-    appendRow(values);
-    const std::uint32_t start = m_rowStart.back();
-    m_rowStart.pop_back();
-    m_rowStart.insert(m_rowStart.begin() + row, start);
-}
-
 void ResultSet::setRow(int row, const QVariantList& values) {
     // New cells go to the end; the row points at them. The old bytes stay until clear().
     appendRow(values);

@@ -40,7 +40,6 @@ public:
     void endRow();
 
     void appendRow(const QVariantList& values);
-    void insertRow(int row, const QVariantList& values);
     void setRow(int row, const QVariantList& values);
     void removeRow(int row);
     void reserve(int rows);
