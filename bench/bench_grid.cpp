@@ -2,6 +2,7 @@
 // one residents statement, the element list, the whole build, the first paint of the page and
 // a scroll step with its repaint. The 5,000 room-by-room lookups are timed for comparison.
 // Usage: bench_grid [people] [floors] [rooms]
+#include "BenchTiming.h"
 #include "app/AppSettings.h"
 #include "app/AppState.h"
 #include "app/Dialogs.h"
@@ -28,27 +29,12 @@
 #include <vector>
 
 using namespace tessaly;
+using bench::median;
+using bench::ms;
 
 namespace {
 
 const QString kBuilding = QStringLiteral("1号楼");
-
-double ms(const QElapsedTimer& t) {
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-// The median of several runs, so one slow run does not decide the figure.
-double median(int runs, const std::function<void()>& fn) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        fn();
-        times.push_back(ms(t));
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 // Fills the register: three people in most rooms of the building, the rest spread over
 // nineteen other buildings of the same size.

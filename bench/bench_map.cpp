@@ -1,6 +1,7 @@
 // Times the map pages with many markers: showing the window with 500 area markers, opening a
 // plan with 300 building markers, and zoom steps on both maps, each with its repaint.
 // Usage: bench_map [areas] [buildings]
+#include "BenchTiming.h"
 #include "app/AppSettings.h"
 #include "app/AppState.h"
 #include "app/Dialogs.h"
@@ -24,6 +25,7 @@
 #include <cstdio>
 
 using namespace tessaly;
+using bench::ms;
 
 namespace {
 
@@ -44,10 +46,6 @@ public:
         return false;
     }
 };
-
-double ms(const QElapsedTimer& t) {
-    return double(t.nsecsElapsed()) / 1e6;
-}
 
 // A zoom step and the repaint it causes, averaged over steps between two positions.
 void zoomSteps(TFMain& w, ZoomBar* bar, const char* what) {

@@ -2,6 +2,7 @@
 // the grid's model reset), listing everyone with the first paint of the grid, the resident
 // memory with everyone listed, and the building statistics.
 // Usage: bench_people [people]
+#include "BenchTiming.h"
 #include "app/AppState.h"
 #include "app/Dialogs.h"
 #include "app/PageControl.h"
@@ -27,24 +28,10 @@
 #include <vector>
 
 using namespace tessaly;
+using bench::median;
+using bench::ms;
 
 namespace {
-
-double ms(const QElapsedTimer& t) {
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-double median(int runs, const std::function<void()>& fn) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        fn();
-        times.push_back(ms(t));
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 long residentKb() {
     QFile status(QStringLiteral("/proc/self/status"));

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+// Timing helpers shared by the benchmark programs.
+namespace tessaly::bench {
+
+inline double ms(const QElapsedTimer& t) {
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// The median of several runs, so one slow run does not decide the figure.
+inline double median(int runs, const std::function<void()>& fn) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        fn();
+        times.push_back(ms(t));
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+}  // namespace tessaly::bench
