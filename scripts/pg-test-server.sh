@@ -5,6 +5,7 @@ set -euo pipefail
 action=${1:?start or stop}
 dir=${2:?cluster folder}
 bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)
+cd /  # the postgres user may not enter the caller's folder
 as_pg() { if [ "$(id -u)" = 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi; }
 case "$action" in
   start)
