@@ -5,11 +5,16 @@
 #include "data/Schema.h"
 #include "data/SqlCipherConnection.h"
 
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QRandomGenerator>
+#include <cerrno>
+#include <cstring>
 
 namespace tessaly::test {
 
@@ -24,6 +29,41 @@ void TempAppFolder::writeFile(const QString& relative, const QByteArray& content
     if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size()) {
         qFatal("cannot write test file %s", qPrintable(path));
     }
+}
+
+SmallDisk::SmallDisk(int kilobytes) {
+    const QByteArray target = QFile::encodeName(m_dir.path());
+    const QByteArray options = "size=" + QByteArray::number(kilobytes) + "k,mode=0777";
+    if (::mount("tmpfs", target.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) !=
+        0) {
+        m_skipReason = QStringLiteral("full-disk test skipped: cannot mount a tmpfs (%1)")
+                           .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return;
+    }
+    m_mounted = true;
+}
+
+SmallDisk::~SmallDisk() {
+    if (m_mounted) {
+        ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+    }
+}
+
+void SmallDisk::fill(qint64 left) const {
+    const QByteArray filler = QFile::encodeName(path() + QStringLiteral(".filler"));
+    const int fd = ::open(filler.constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (fd < 0) {
+        qFatal("cannot fill the small disk");
+    }
+    const QByteArray page(4096, 'f');
+    while (::write(fd, page.constData(), size_t(page.size())) > 0) {
+    }
+    const off_t full = ::lseek(fd, 0, SEEK_END);
+    const off_t keep = full - off_t((left + 4095) / 4096 * 4096);
+    if (::ftruncate(fd, keep > 0 ? keep : 0) != 0) {
+        qFatal("cannot fill the small disk");
+    }
+    ::close(fd);
 }
 
 QString testPassword() {

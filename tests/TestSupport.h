@@ -23,6 +23,28 @@ private:
     QTemporaryDir m_dir;
 };
 
+// A small tmpfs mounted on a temporary folder, to write into a full disk. Mounting needs the
+// right to (root); where it is refused, skipReason() says so.
+class SmallDisk {
+public:
+    explicit SmallDisk(int kilobytes = 256);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    bool isMounted() const { return m_mounted; }
+    QString skipReason() const { return m_skipReason; }
+    // The mount point, with a final separator.
+    QString path() const { return m_dir.path() + u'/'; }
+    // Takes up all free space but about `left` bytes (tmpfs counts whole pages).
+    void fill(qint64 left = 0) const;
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+    QString m_skipReason;
+};
+
 // The password tests use for their encrypted databases.
 QString testPassword();
 // An encrypted database "vemra.udl" with all tables, made in the current AppPath.
@@ -48,6 +70,13 @@ QString fixturePath(const QString& relative);
         TestObject tc;                               \
         QTEST_SET_MAIN_SOURCE_PATH                   \
         return QTest::qExec(&tc, argc, argv);        \
+    }
+
+// Mounts a SmallDisk of the given size as var, or skips the test.
+#define TESSALY_SMALL_DISK(var, kilobytes)   \
+    tessaly::test::SmallDisk var(kilobytes); \
+    if (!var.isMounted()) {                  \
+        QSKIP(qPrintable(var.skipReason())); \
     }
 
 // Data-driven over both database kinds: adds the column "kind" with rows "MDB" and "SQL".

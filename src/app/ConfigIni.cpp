@@ -1,11 +1,9 @@
 #include "app/ConfigIni.h"
 
-#include "app/Errors.h"
+#include "app/CheckedSaveFile.h"
 #include "app/TextCodec.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 #include <optional>
 
@@ -139,12 +137,6 @@ bool ConfigIni::hasKey(const QString& section, const QString& key) const {
 
 void ConfigIni::writeString(const QString& section, const QString& key,
                             const QString& value) const {
-    const QString failed = QStringLiteral("无法写入配置文件：") + m_path;
-    const QFileInfo info(m_path);
-    // A file without its owner's write bit is read-only, also for an administrator.
-    if (info.exists() && (!info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner))) {
-        throw AppError(failed);
-    }
     IniText ini = load(m_path).value_or(IniText{});
     QString line = key + '=' + value;
     line.replace('\r', ' ').replace('\n', ' ');
@@ -170,10 +162,7 @@ void ConfigIni::writeString(const QString& section, const QString& key,
             bytes = textcodec::toGb18030(text);
             break;
     }
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        throw AppError(failed);
-    }
+    CheckedSaveFile::replace(m_path, QStringLiteral("配置文件"), bytes);
 }
 
 }  // namespace tessaly

@@ -1,6 +1,7 @@
 #include "demo/DemoMaker.h"
 
 #include "app/AppSettings.h"
+#include "app/CheckedSaveFile.h"
 #include "app/Errors.h"
 #include "app/ImagePath.h"
 #include "data/PeopleColumns.h"
@@ -57,12 +58,7 @@ void writeConfig(const DemoCommunity& c, const QString& path) {
                              "avi=main.avi\n"
                              "map=map.example.org\n")
                              .arg(pl.city, pl.district, pl.subDistrict, pl.community);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0 ||
-        !file.flush()) {
-        throw AppError(
-            QStringLiteral("无法写入配置文件：%1\n%2").arg(shown(path), file.errorString()));
-    }
+    CheckedSaveFile::replace(path, QStringLiteral("配置文件"), text.toUtf8());
 }
 
 QString insertPersonStatement() {

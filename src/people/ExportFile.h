@@ -1,19 +1,18 @@
 #pragma once
 
+#include "app/CheckedSaveFile.h"
+
 #include <QByteArray>
-#include <QSaveFile>
 #include <QString>
 
 namespace tessaly {
 
-// The output of an export writer. Everything goes to a temporary file beside the target, which
-// replaces the target only in commit(): a failed or cancelled export leaves the old file as it
-// was. Writes are buffered; every failure throws AppError with a Chinese message.
+// The output of an export writer: a buffer in front of a CheckedSaveFile, so the target is
+// replaced only in commit() and a failed or cancelled export leaves the old file as it was.
+// Every failure throws AppError with a Chinese message.
 class ExportFile {
 public:
     explicit ExportFile(const QString& path);
-    // Without commit() the temporary file is removed.
-    ~ExportFile();
     ExportFile(const ExportFile&) = delete;
     ExportFile& operator=(const ExportFile&) = delete;
 
@@ -37,10 +36,8 @@ public:
 private:
     static constexpr qsizetype kBufferSize = 1 << 20;
     void flush();
-    [[noreturn]] void fail(const QString& what);
 
-    QString m_path;
-    QSaveFile m_file;
+    CheckedSaveFile m_file;
     QByteArray m_buffer;
 };
 

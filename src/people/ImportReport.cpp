@@ -1,8 +1,6 @@
 #include "people/ImportReport.h"
 
-#include "app/Errors.h"
-
-#include <QSaveFile>
+#include "app/CheckedSaveFile.h"
 
 namespace tessaly {
 
@@ -23,17 +21,9 @@ QString ImportReport::text() const {
 }
 
 void ImportReport::save(const QString& path) const {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw AppError(QStringLiteral("无法保存报告“%1”：%2").arg(path, file.errorString()));
-    }
     QString content = text();
     content.replace('\n', QLatin1String("\r\n"));
-    file.write("\xEF\xBB\xBF");
-    file.write(content.toUtf8());
-    if (!file.commit()) {
-        throw AppError(QStringLiteral("无法保存报告“%1”：%2").arg(path, file.errorString()));
-    }
+    CheckedSaveFile::replace(path, QStringLiteral("报告"), "\xEF\xBB\xBF" + content.toUtf8());
 }
 
 }  // namespace tessaly

@@ -2,6 +2,7 @@
 
 #include "app/AppSettings.h"
 #include "app/AppState.h"
+#include "app/ConfigIni.h"
 #include "app/Dialogs.h"
 #include "app/Errors.h"
 #include "data/Connection.h"
@@ -18,7 +19,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProgressDialog>
-#include <QSettings>
 #include <new>
 #include <optional>
 
@@ -29,6 +29,7 @@ namespace {
 const QString kFilter = QStringLiteral(
     "电子表格和文本文件|*.xls *.xlsx *.csv *.txt|Excel 97-2003 工作簿|*.xls|Excel 工作簿|*.xlsx|"
     "CSV 文件|*.csv|文本文件|*.txt");
+const QString kFolderKey = QStringLiteral("folder");
 
 QStringList splitList(const QString& text) {
     QStringList out;
@@ -62,10 +63,25 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-QString settingsKey(const QString& tag) {
-    QString group = tag;
-    group.remove(QChar('/')).remove(QChar('\\'));
-    return (group.isEmpty() ? QStringLiteral("import") : group) + QStringLiteral("/folder");
+// The section of tessaly.ini that remembers the folder of the last import with this tag.
+QString settingsSection(const QString& tag) {
+    QString section = tag;
+    section.remove(QChar('[')).remove(QChar(']')).remove(QChar('\r')).remove(QChar('\n'));
+    return section.isEmpty() ? QStringLiteral("import") : section;
+}
+
+// Written only when it changed, so an import from the same folder leaves tessaly.ini alone. A
+// failed write (a full disk) keeps the file as it was; the clerk is told and the import goes on.
+void rememberFolder(const ConfigIni& settings, const QString& section, const QString& folder) {
+    if (settings.hasKey(section, kFolderKey) &&
+        settings.readString(section, kFolderKey) == folder) {
+        return;
+    }
+    try {
+        settings.writeString(section, kFolderKey, folder);
+    } catch (const AppError& e) {
+        Dialogs::error(e.message() + QStringLiteral("\n下次导入时不会记住这次的文件夹。"));
+    }
 }
 
 void runImport(Connection& cn, const QString& statement, const QString& fieldText,
@@ -81,8 +97,9 @@ void runImport(Connection& cn, const QString& statement, const QString& fieldTex
         }
     }
 
-    QSettings settings(AppSettings::settingsFile(), QSettings::IniFormat);
-    QString folder = settings.value(settingsKey(tag)).toString();
+    const ConfigIni settings(AppSettings::settingsFile());
+    const QString section = settingsSection(tag);
+    QString folder = settings.readString(section, kFolderKey);
     if (folder.isEmpty() || !QDir(folder).exists()) {
         folder = AppPath;
     }
@@ -91,7 +108,7 @@ void runImport(Connection& cn, const QString& statement, const QString& fieldTex
     if (path.isEmpty()) {
         return;
     }
-    settings.setValue(settingsKey(tag), QFileInfo(path).absolutePath());
+    rememberFolder(settings, section, QFileInfo(path).absolutePath());
 
     std::optional<WaitCursor> wait(std::in_place);
     std::unique_ptr<SpreadsheetReader> reader = SpreadsheetReader::open(path);

@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -74,6 +75,8 @@ private Q_SLOTS:
     void regionNames_data();
     void regionNames();
     void mediaAreAlwaysWritten();
+    void fullDiskKeepsTheFile_data();
+    void fullDiskKeepsTheFile();
     void clearing_data();
     void clearing();
     void failedFirstDeleteKeepsPeople();
@@ -198,6 +201,57 @@ void tst_SettingsWindow::mediaAreAlwaysWritten() {
     Tfsz_sys again(config, *cn);
     again.show();
     QCOMPARE(again.edt_bmp->text(), QStringLiteral("new.jpg"));
+}
+
+void tst_SettingsWindow::fullDiskKeepsTheFile_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QStringList>("infoTexts");  // shown when the write succeeds
+    QTest::newRow("system names") << "btn1" << QStringList{"设置完成"};
+    QTest::newRow("front-page media") << "btn3" << QStringList{};
+}
+
+// On a full disk the window reports the failure and the file keeps every line it had.
+void tst_SettingsWindow::fullDiskKeepsTheFile() {
+    QFETCH(QString, button);
+    QFETCH(QStringList, infoTexts);
+    TESSALY_SMALL_DISK(disk, 64);
+    test::TempAppFolder folder;
+    auto cn = test::makeSqlCipherDatabase();
+    const QByteArray before =
+        "[area]\nc1=甲市\nc2=乙区\nc3=丙街道\nc4=丁社区\n"
+        "[mainbmp]\nbmp=city.jpg\navi=main.avi\nmap=m.example.com\n";
+    const QString path = disk.path() + "inittree.ini";
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(before) == before.size());
+    file.close();
+    ConfigIni config(path);
+    Tfsz_sys w(config, *cn);
+    w.show();
+    w.edts->setText("新市");
+    w.edt_bmp->setText("new.jpg");
+    auto* ok = w.findChild<QPushButton*>(button);
+    QVERIFY(ok);
+
+    disk.fill();
+    QTest::mouseClick(ok, Qt::LeftButton);
+
+    const QStringList errors = Dialogs::texts(Dialogs::Kind::Error);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().contains("磁盘空间不足") && errors.first().contains(path),
+             qPrintable(errors.first()));
+    QCOMPARE(Dialogs::texts(Dialogs::Kind::Info), QStringList());
+    QCOMPARE(fileText(path), before);
+    QCOMPARE(QDir(disk.path()).entryList(QDir::Files), QStringList{"inittree.ini"});
+
+    // With room again the same button saves and reports as usual.
+    QFile::remove(disk.path() + ".filler");
+    Dialogs::reset();
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QCOMPARE(Dialogs::texts(Dialogs::Kind::Error), QStringList());
+    QCOMPARE(Dialogs::texts(Dialogs::Kind::Info), infoTexts);
+    QCOMPARE(config.readString("area", "c1"), button == "btn1" ? "新市" : "甲市");
+    QCOMPARE(config.readString("mainbmp", "bmp"), button == "btn3" ? "new.jpg" : "city.jpg");
+    QCOMPARE(config.readString("mainbmp", "map"), QStringLiteral("m.example.com"));
 }
 
 void tst_SettingsWindow::clearing_data() {

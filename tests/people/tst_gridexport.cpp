@@ -188,6 +188,49 @@ private Q_SLOTS:
                  sourceFails ? 1 : 0);
     }
 
+    // On a full disk every format reports the failure, never success, and the export from
+    // before keeps its bytes: a small export that fits Qt's write buffer, and a larger one that
+    // fails part-way through the room left.
+    void fullDiskKeepsOldExport_data() {
+        QTest::addColumn<int>("filterIndex");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<qint64>("roomLeft");
+        const QStringList names{"名单.xls", "名单.txt", "名单.csv",
+                                "名单.htm", "名单.doc", "名单.xlsx"};
+        for (int i = 0; i < names.size(); ++i) {
+            QTest::addRow("%s, 5 rows, no room", qPrintable(names[i]))
+                << i + 1 << names[i] << 5 << qint64(0);
+            QTest::addRow("%s, 1500 rows, 8 KB free", qPrintable(names[i]))
+                << i + 1 << names[i] << 1500 << qint64(8192);
+        }
+    }
+
+    void fullDiskKeepsOldExport() {
+        QFETCH(int, filterIndex);
+        QFETCH(QString, name);
+        QFETCH(int, rows);
+        QFETCH(qint64, roomLeft);
+        TESSALY_SMALL_DISK(disk, 64);
+        const QString file = disk.path() + name;
+        const QByteArray before = "上次导出的名单";
+        QFile old(file);
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write(before) == before.size());
+        old.close();
+        disk.fill(roomLeft);
+
+        Dialogs::setNextFileName(file, filterIndex);
+        ExportGrid(nullptr, residents(rows), QString());
+
+        const QStringList errors = Dialogs::texts(Dialogs::Kind::Error);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.first().contains("磁盘空间不足") && errors.first().contains(file),
+                 qPrintable(errors.first()));
+        QCOMPARE(Dialogs::texts(Dialogs::Kind::Info), QStringList());
+        QCOMPARE(readAll(file), before);
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files), QStringList{name});
+    }
+
     // Large grids show a modal progress dialog and keep handling events while they are written.
     void progressDialogForLargeGrids_data() {
         QTest::addColumn<int>("rows");

@@ -48,6 +48,7 @@ private Q_SLOTS:
     void clerkImportsAWorkbook();
     void failuresAreShown_data();
     void failuresAreShown();
+    void folderMemoryOnAFullDisk();
 };
 
 void TestSpreadsheetImport::clerkImportsAWorkbook() {
@@ -159,6 +160,53 @@ void TestSpreadsheetImport::failuresAreShown() {
     QVERIFY2(errors[0].contains(QStringLiteral("人口库没有改动")) && errors[0].contains(message),
              qPrintable(errors[0]));
     QCOMPARE(countMain(*cn), 0);
+}
+
+// tessaly.ini is written only when the import's folder changed; on a full disk it keeps its
+// bytes, the clerk is told, and the import itself goes on.
+void TestSpreadsheetImport::folderMemoryOnAFullDisk() {
+    TESSALY_SMALL_DISK(disk, 64);
+    test::TempAppFolder app;
+    auto cn = test::makeSqlCipherDatabase();
+    const QString folderA = app.file(QStringLiteral("a"));
+    const QString folderB = app.file(QStringLiteral("b"));
+    for (const QString& folder : {folderA, folderB}) {
+        QDir().mkpath(folder);
+        QFile csv(folder + QStringLiteral("/in.csv"));
+        QVERIFY(csv.open(QIODevice::WriteOnly) && csv.write("单位或组楼号,姓名\n1栋,张三\n") > 0);
+    }
+    AppPath = disk.path();  // the settings file lives on the small disk
+    const QString settings = disk.path() + QStringLiteral("tessaly.ini");
+    const auto importFrom = [&](const QString& folder) {
+        Dialogs::reset();
+        Dialogs::setNextFileName(folder + QStringLiteral("/in.csv"));
+        Dialogs::setNextModal([](QDialog* d) { click(d, "btnImportStart"); });
+        Dialogs::setNextModal([](QDialog* d) { click(d, "btnCloseReport"); });
+        inport_from_xls(*cn, kStatement, QString::fromUtf8(kImportFields),
+                        QString::fromUtf8(kImportCaptions), QStringLiteral("rkdr"));
+    };
+    const auto readSettings = [&settings]() {
+        QFile f(settings);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+
+    importFrom(folderA);
+    QCOMPARE(Dialogs::texts(Dialogs::Kind::Error), QStringList());
+    const QByteArray remembered = readSettings();
+    QVERIFY2(remembered.contains(QFile::encodeName(folderA)), remembered);
+    disk.fill();
+
+    importFrom(folderA);  // the same folder: nothing to write
+    QCOMPARE(Dialogs::texts(Dialogs::Kind::Error), QStringList());
+    QCOMPARE(Dialogs::texts(Dialogs::Kind::OpenFile), QStringList{folderA});
+
+    importFrom(folderB);
+    const QStringList errors = Dialogs::texts(Dialogs::Kind::Error);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].contains(QStringLiteral("磁盘空间不足")) && errors[0].contains(settings),
+             qPrintable(errors[0]));
+    QCOMPARE(readSettings(), remembered);
+    QCOMPARE(countMain(*cn), 3);
 }
 
 TESSALY_TEST_MAIN(TestSpreadsheetImport)
