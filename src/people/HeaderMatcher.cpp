@@ -2,6 +2,8 @@
 
 #include "app/Errors.h"
 
+#include <QHash>
+
 namespace tessaly {
 
 QString HeaderMatcher::withoutBlanks(const QString& text) {
@@ -16,39 +18,74 @@ QString HeaderMatcher::withoutBlanks(const QString& text) {
     return out;
 }
 
+namespace {
+
+// Per caption (without blanks) the other captions seen in the sheets offices exchange.
+const QHash<QString, QStringList>& variantTable() {
+    static const QHash<QString, QStringList> table{
+        {QStringLiteral("单位或组楼号"),
+         {QStringLiteral("楼号"), QStringLiteral("楼栋"), QStringLiteral("所在楼栋")}},
+        {QStringLiteral("房号"), {QStringLiteral("门牌号"), QStringLiteral("室号")}},
+        {QStringLiteral("房主"), {QStringLiteral("户主"), QStringLiteral("户主姓名")}},
+        {QStringLiteral("姓名"), {QStringLiteral("名字")}},
+        {QStringLiteral("与户主关系"), {QStringLiteral("关系")}},
+        {QStringLiteral("身份证号"),
+         {QStringLiteral("身份证号码"), QStringLiteral("公民身份号码"),
+          QStringLiteral("证件号码")}},
+        {QStringLiteral("户口所在地"), {QStringLiteral("户籍地"), QStringLiteral("户籍地址")}},
+        {QStringLiteral("文化程度"), {QStringLiteral("学历")}},
+        {QStringLiteral("婚姻状况"), {QStringLiteral("婚姻")}},
+        {QStringLiteral("服务处所"), {QStringLiteral("工作单位")}},
+        {QStringLiteral("联系电话"),
+         {QStringLiteral("电话"), QStringLiteral("手机"), QStringLiteral("手机号码"),
+          QStringLiteral("联系方式")}},
+        {QStringLiteral("流入时间"), {QStringLiteral("迁入时间")}},
+    };
+    return table;
+}
+
+}  // namespace
+
+QStringList HeaderMatcher::variantsOf(const QString& caption) {
+    return variantTable().value(withoutBlanks(caption));
+}
+
+bool HeaderMatcher::isIgnored(const QString& cell) {
+    return withoutBlanks(cell) == QStringLiteral("序号");
+}
+
 QList<int> HeaderMatcher::matchRow(const QStringList& cells, const QStringList& captions) {
     QList<int> columns(captions.size(), -1);
     QList<bool> used(cells.size(), false);
-    for (qsizetype k = 0; k < captions.size(); ++k) {
-        for (qsizetype c = 0; c < cells.size(); ++c) {
-            if (!used[c] && !captions[k].isEmpty() && cells[c] == captions[k]) {
-                columns[k] = int(c);
-                used[c] = true;
-                break;
-            }
-        }
-    }
     QStringList bare;
     bare.reserve(cells.size());
     for (const QString& cell : cells) {
         bare << withoutBlanks(cell);
     }
-    for (qsizetype k = 0; k < captions.size(); ++k) {
-        if (columns[k] >= 0) {
-            continue;
-        }
-        const QString caption = withoutBlanks(captions[k]);
-        if (caption.isEmpty()) {
-            continue;
-        }
-        for (qsizetype c = 0; c < cells.size(); ++c) {
-            if (!used[c] && bare[c] == caption) {
-                columns[k] = int(c);
-                used[c] = true;
-                break;
+    QStringList bareCaptions;
+    QList<QStringList> variants;
+    for (const QString& caption : captions) {
+        bareCaptions << withoutBlanks(caption);
+        variants << variantsOf(caption);
+    }
+    // Each pass gives the captions still open the first unused column it accepts.
+    auto pass = [&](auto&& accepts) {
+        for (qsizetype k = 0; k < captions.size(); ++k) {
+            for (qsizetype c = 0; c < cells.size() && columns[k] < 0; ++c) {
+                if (!used[c] && accepts(k, c)) {
+                    columns[k] = int(c);
+                    used[c] = true;
+                }
             }
         }
-    }
+    };
+    pass([&](qsizetype k, qsizetype c) {
+        return !captions[k].isEmpty() && cells[c] == captions[k];
+    });
+    pass([&](qsizetype k, qsizetype c) { return variants[k].contains(cells[c]); });
+    pass([&](qsizetype k, qsizetype c) {
+        return !bare[c].isEmpty() && (bare[c] == bareCaptions[k] || variants[k].contains(bare[c]));
+    });
     return columns;
 }
 
@@ -74,6 +111,12 @@ HeaderMatcher::Result HeaderMatcher::find(const QList<SheetRow>& rows, const QSt
             best.headerRow = rows[i].number;
             best.headers = rows[i].cells;
             best.columns = columns;
+            best.ignored.clear();
+            for (qsizetype c = 0; c < rows[i].cells.size(); ++c) {
+                if (!columns.contains(int(c)) && isIgnored(rows[i].cells[c])) {
+                    best.ignored << int(c);
+                }
+            }
         }
     }
     if (bestCount == 0) {

@@ -8,14 +8,17 @@
 namespace tessaly {
 
 // Finds the header row of a sheet among its first rows, below any title rows, and matches its
-// cells to the captions of the fields: exactly first, then ignoring blanks and full-width
-// blanks ("备注" matches "备 注"). A column serves one caption, a caption one column.
+// cells to the captions of the fields: the exact caption first, then the other captions offices
+// use for the same column ("身份证号码" for "身份证号"), then either of them ignoring blanks and
+// full-width blanks ("备注" matches "备 注"). A column serves one caption, a caption one column.
+// A running number ("序号") is known as a column that holds no field.
 class HeaderMatcher {
 public:
     struct Result {
         qint64 headerRow = 0;  // sheet row number of the header
         QStringList headers;   // the header row's cells
         QList<int> columns;    // per caption: the source column, -1 for none
+        QList<int> ignored;    // header columns known to hold no field
     };
 
     // The rows looked at for the header.
@@ -29,6 +32,10 @@ public:
                        const QList<int>& required, const QString& sheetName);
     // The columns of cells matched to captions, as find() matches one row.
     static QList<int> matchRow(const QStringList& cells, const QStringList& captions);
+    // The captions other than caption that offices give the same column.
+    static QStringList variantsOf(const QString& caption);
+    // Header cells that hold no field of the register, such as a running number.
+    static bool isIgnored(const QString& cell);
     // Text without any blank: spaces, tabs, line breaks, full-width and no-break spaces.
     static QString withoutBlanks(const QString& text);
 };

@@ -150,7 +150,13 @@ void ImportJob::importRow(const SheetRow& row, ImportReport& report) {
         report.skipped.append({row.number, reason});
         return;
     }
-    m_cn.exec(m_insert, Params(values.cbegin(), values.cend()));
+    // An empty cell is stored as NULL, as the entry window stores an empty field.
+    Params params;
+    params.reserve(values.size());
+    for (const QString& v : std::as_const(values)) {
+        params << (v.isEmpty() ? QVariant() : QVariant(v));
+    }
+    m_cn.exec(m_insert, params);
     ++report.imported;
     if (m_identity >= 0 && !values[m_identity].isEmpty()) {
         m_inFile.insert(identityKey(values[m_identity]), row.number);

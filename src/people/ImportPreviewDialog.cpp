@@ -31,7 +31,12 @@ ImportPreviewDialog::ImportPreviewDialog(const QString& source, const QStringLis
                                          const HeaderMatcher::Result& match,
                                          const QList<SheetRow>& rows, const QList<int>& required,
                                          QWidget* parent)
-    : QDialog(parent), m_fields(fields), m_required(required), m_rows(rows) {
+    : QDialog(parent),
+      m_fields(fields),
+      m_required(required),
+      m_rows(rows),
+      m_headers(match.headers),
+      m_ignored(match.ignored) {
     setObjectName(QStringLiteral("dlgImportPreview"));
     setWindowTitle(QStringLiteral("导入预览"));
     resize(960, 640);
@@ -120,6 +125,7 @@ ImportPreviewDialog::ImportPreviewDialog(const QString& source, const QStringLis
     m_warning = new QLabel(this);
     m_warning->setObjectName(QStringLiteral("labImportWarning"));
     m_warning->setStyleSheet(QStringLiteral("color: #b00020"));
+    m_warning->setWordWrap(true);
     layout->addWidget(m_warning);
 
     auto* buttons = new QDialogButtonBox(this);
@@ -177,22 +183,53 @@ void ImportPreviewDialog::refreshState() {
             doubled << ImportPreviewDialog::columnName(columns[i]);
         }
     }
-    QString warning;
+    QStringList warnings;
     if (!any || !required) {
         QStringList names;
         for (int k : std::as_const(m_required)) {
             names << QStringLiteral("“%1”").arg(m_table->horizontalHeaderItem(k)->text());
         }
-        warning =
-            names.isEmpty()
-                ? QStringLiteral("请至少选择一列。")
-                : QStringLiteral("请至少为%1选择一列。").arg(names.join(QStringLiteral("或")));
+        warnings
+            << (names.isEmpty()
+                    ? QStringLiteral("请至少选择一列。")
+                    : QStringLiteral("请至少为%1选择一列。").arg(names.join(QStringLiteral("或"))));
     } else if (!doubled.isEmpty()) {
-        warning = QStringLiteral("注意：%1列同时导入到了几个栏目。")
-                      .arg(doubled.join(QStringLiteral("、")));
+        warnings << QStringLiteral("注意：%1列同时导入到了几个栏目。")
+                        .arg(doubled.join(QStringLiteral("、")));
     }
-    m_warning->setText(warning);
+    const QString identity = identityWarning(columns);
+    if (!identity.isEmpty()) {
+        warnings << identity;
+    }
+    m_warning->setText(warnings.join(u'\n'));
     m_start->setEnabled(any && required);
+}
+
+QString ImportPreviewDialog::identityWarning(const QList<int>& columns) const {
+    const qsizetype identity = m_fields.indexOf(QStringLiteral("sfzh1"));
+    if (identity < 0 || columns[identity] >= 0) {
+        return {};
+    }
+    QStringList open;
+    for (int c = 0; c < m_headers.size(); ++c) {
+        if (!HeaderMatcher::withoutBlanks(m_headers[c]).isEmpty() && !m_ignored.contains(c) &&
+            !columns.contains(c)) {
+            open << QStringLiteral("%1列“%2”").arg(columnName(c), m_headers[c].simplified());
+        }
+    }
+    if (open.isEmpty()) {
+        return {};
+    }
+    constexpr int kNamed = 5;
+    if (open.size() > kNamed) {
+        open.resize(kNamed);
+        open.last() += QStringLiteral("等");
+    }
+    const QString caption = m_table->horizontalHeaderItem(int(identity))->text();
+    return QStringLiteral(
+               "没有找到“%1”列：%1不会导入，也不会检查重复。表格中还有未对应的列"
+               "（%2），如其中有%1，请在上面为“%1”选择它。")
+        .arg(caption, open.join(QStringLiteral("、")));
 }
 
 }  // namespace tessaly

@@ -36,10 +36,15 @@ public:
 private:
     void refreshColumn(int field);
     void refreshState();
+    // The warning about an identity-number column left out while the sheet has columns that
+    // no field takes, or an empty text.
+    QString identityWarning(const QList<int>& columns) const;
 
     QStringList m_fields;
     QList<int> m_required;
     QList<SheetRow> m_rows;
+    QStringList m_headers;
+    QList<int> m_ignored;
     QList<QComboBox*> m_boxes;
     QTableWidget* m_table;
     QLabel* m_warning;

@@ -4,6 +4,10 @@
 
 namespace tessaly {
 
+QString ImportReport::trimmingNote() {
+    return QStringLiteral("各单元格首尾的空格已去掉，空单元格存为空值");
+}
+
 QString ImportReport::text() const {
     QString out;
     out += QStringLiteral("导入文件：%1\n").arg(fileName);
@@ -12,7 +16,7 @@ QString ImportReport::text() const {
         out += QStringLiteral("导入已取消，人口库没有改动。\n");
         return out;
     }
-    out += QStringLiteral("成功导入：%1行\n").arg(imported);
+    out += QStringLiteral("成功导入：%1行（%2）\n").arg(imported).arg(trimmingNote());
     out += QStringLiteral("跳过：%1行\n").arg(skipped.size());
     for (const Skipped& s : skipped) {
         out += QStringLiteral("第%1行：%2\n").arg(s.row).arg(s.reason);

@@ -19,6 +19,8 @@ public:
     QList<Skipped> skipped;
     bool cancelled = false;
 
+    // What the import does to every cell, said where the outcome is.
+    static QString trimmingNote();
     // The report as Chinese lines, the way the clerk reads and saves it.
     QString text() const;
     // Writes text() as UTF-8 (with a BOM, so that Notepad shows the Chinese); AppError on failure.

@@ -19,9 +19,10 @@ ImportReportDialog::ImportReportDialog(ImportReport report, QWidget* parent)
     setWindowTitle(QStringLiteral("导入报告"));
     resize(640, 480);
     auto* layout = new QVBoxLayout(this);
-    auto* summary = new QLabel(QStringLiteral("成功导入%1行，跳过%2行。")
+    auto* summary = new QLabel(QStringLiteral("成功导入%1行，跳过%2行。%3。")
                                    .arg(m_report.imported)
-                                   .arg(m_report.skipped.size()),
+                                   .arg(m_report.skipped.size())
+                                   .arg(ImportReport::trimmingNote()),
                                this);
     summary->setObjectName(QStringLiteral("labImportSummary"));
     layout->addWidget(summary);

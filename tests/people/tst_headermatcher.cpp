@@ -35,6 +35,8 @@ class TestHeaderMatcher : public QObject {
 private Q_SLOTS:
     void findsHeader_data();
     void findsHeader();
+    void usualVariants_data();
+    void usualVariants();
     void noHeader_data();
     void noHeader();
 };
@@ -66,6 +68,18 @@ void TestHeaderMatcher::findsHeader_data() {
     QTest::newRow("a title that is one caption loses to the header")
         << QList<QStringList>{{"备注"}, {"姓名", "性别", "备注"}} << qint64(2)
         << QStringList{"姓名=0", "备 注=2"};
+    QTest::newRow("the exact caption wins over a usual one, left or right of it")
+        << QList<QStringList>{{"电话", "姓名", "联系电话", "身份证号码", "身份证号"}} << qint64(1)
+        << QStringList{"联系电话=2", "身份证号=4"};
+    QTest::newRow("a usual caption wins over a caption with blanks")
+        << QList<QStringList>{{"姓 名", "名字", "房 号"}} << qint64(1)
+        << QStringList{"姓名=1", "房号=2"};
+    QTest::newRow("a usual caption counts as its column when finding the header")
+        << QList<QStringList>{{"姓名", "备注"}, {"名字", "身份证号码", "电话", "楼栋"}} << qint64(2)
+        << QStringList{"姓名=0", "身份证号=1", "联系电话=2", "单位或组楼号=3"};
+    QTest::newRow("a running number alone is no header")
+        << QList<QStringList>{{"序号", "甲", "乙"}, {"序号", "姓名"}} << qint64(2)
+        << QStringList{"姓名=1"};
     QTest::newRow("a row without building or name is no header")
         << QList<QStringList>{{"性别", "民族", "备注"}, {"楼号", "单位或组楼号", "身份证号"}}
         << qint64(2) << QStringList{"单位或组楼号=1", "身份证号=2", "性别=-1"};
@@ -85,6 +99,65 @@ void TestHeaderMatcher::findsHeader() {
         const QStringList kv = e.split('=');
         QCOMPARE(col(r, kv[0].toUtf8().constData()), kv[1].toInt());
     }
+}
+
+void TestHeaderMatcher::usualVariants_data() {
+    // A header cell as offices write it, and the caption it belongs to.
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QString>("caption");
+
+    const QList<std::pair<const char*, const char*>> cases{
+        {"身份证号码", "身份证号"},
+        {"公民身份号码", "身份证号"},
+        {"证件号码", "身份证号"},
+        {"名字", "姓名"},
+        {"联系电话", "联系电话"},
+        {"电话", "联系电话"},
+        {"手机", "联系电话"},
+        {"手机号码", "联系电话"},
+        {"联系方式", "联系电话"},
+        {"门牌号", "房号"},
+        {"室号", "房号"},
+        {"户主", "房主"},
+        {"户主姓名", "房主"},
+        {"关系", "与户主关系"},
+        {"户籍地", "户口所在地"},
+        {"户籍地址", "户口所在地"},
+        {"学历", "文化程度"},
+        {"婚姻", "婚姻状况"},
+        {"工作单位", "服务处所"},
+        {"迁入时间", "流入时间"},
+        {"楼号", "单位或组楼号"},
+        {"楼栋", "单位或组楼号"},
+        {"所在楼栋", "单位或组楼号"},
+        {"身份证 号码", "身份证号"},
+        {"手机\n号码", "联系电话"},
+        {"　户主姓名　", "房主"},
+    };
+    for (const auto& [cell, caption] : cases) {
+        QTest::newRow(cell) << QString::fromUtf8(cell) << QString::fromUtf8(caption);
+    }
+}
+
+void TestHeaderMatcher::usualVariants() {
+    QFETCH(QString, cell);
+    QFETCH(QString, caption);
+
+    // Beside it the exact captions of the two columns a header must have, unless it is one.
+    QStringList header{QStringLiteral("序号"), cell};
+    for (const char* required : {"单位或组楼号", "姓名"}) {
+        if (caption != QString::fromUtf8(required)) {
+            header << QString::fromUtf8(required);
+        }
+    }
+    const HeaderMatcher::Result r =
+        HeaderMatcher::find(sheet({{QStringLiteral("人口登记表")}, header}), kCaptions, kRequired,
+                            QStringLiteral("Sheet1"));
+    QCOMPARE(r.headerRow, qint64(2));
+    QCOMPARE(col(r, caption.toUtf8().constData()), 1);
+    // The running number is known and belongs to no field.
+    QCOMPARE(r.ignored, QList<int>{0});
+    QVERIFY(!r.columns.contains(0));
 }
 
 void TestHeaderMatcher::noHeader_data() {

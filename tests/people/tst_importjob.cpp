@@ -112,6 +112,8 @@ private Q_SLOTS:
     void importsSpreadsheets();
     void skipsRowsWithReasons_data();
     void skipsRowsWithReasons();
+    void emptyCellsAreNull_data();
+    void emptyCellsAreNull();
     void valuesTooLongAreReported_data();
     void valuesTooLongAreReported();
     void cancelLeavesMainUntouched_data();
@@ -254,6 +256,26 @@ void TestImportJob::skipsRowsWithReasons() {
                  text.contains(QStringLiteral("跳过：4行")) &&
                  text.contains(QStringLiteral("第5行：")),
              qPrintable(text));
+}
+
+void TestImportJob::emptyCellsAreNull_data() {
+    TESSALY_BOTH_BACKENDS_DATA();
+}
+
+void TestImportJob::emptyCellsAreNull() {
+    // The entry window leaves an empty field NULL; an empty-value search must find both kinds.
+    QFETCH(QString, kind);
+    test::TempAppFolder app;
+    TESSALY_OPEN_BACKEND(cn, kind);
+    const QString path = writeCsv(app, QStringLiteral("姓名,单位或组楼号,房号,备注,联系电话\n"
+                                                      "  甲\t, 1号楼 ,,\u3000\u3000,\"  \"\n"));
+    auto reader = SpreadsheetReader::open(path);
+    QCOMPARE(ImportJob(*cn, *reader, describe(*reader, 0)).run().imported, qint64(1));
+    QStringList expect(kFields.size() + 1, QStringLiteral("<null>"));
+    expect[0] = QStringLiteral("1");
+    expect[1 + kFields.indexOf(QStringLiteral("dwhzlh1"))] = QStringLiteral("1号楼");
+    expect[1 + kFields.indexOf(QStringLiteral("xm1"))] = QStringLiteral("甲");
+    QCOMPARE(dumpMain(*cn), QStringList{expect.join(u'|')});
 }
 
 void TestImportJob::valuesTooLongAreReported_data() {

@@ -46,6 +46,8 @@ class TestSpreadsheetImport : public QObject {
 private Q_SLOTS:
     void init() { Dialogs::reset(); }
     void clerkImportsAWorkbook();
+    void identityColumnLeftOutIsWarned_data();
+    void identityColumnLeftOutIsWarned();
     void failuresAreShown_data();
     void failuresAreShown();
     void folderMemoryOnAFullDisk();
@@ -86,8 +88,9 @@ void TestSpreadsheetImport::clerkImportsAWorkbook() {
         click(d, "btnImportStart");
     });
     Dialogs::setNextModal([](QDialog* d) {
-        QCOMPARE(d->findChild<QLabel*>(QStringLiteral("labImportSummary"))->text(),
-                 QStringLiteral("成功导入1行，跳过1行。"));
+        QCOMPARE(
+            d->findChild<QLabel*>(QStringLiteral("labImportSummary"))->text(),
+            QStringLiteral("成功导入1行，跳过1行。各单元格首尾的空格已去掉，空单元格存为空值。"));
         click(d, "btnSaveReport");
         click(d, "btnCloseReport");
     });
@@ -121,6 +124,56 @@ void TestSpreadsheetImport::clerkImportsAWorkbook() {
     QCOMPARE(Dialogs::texts(Dialogs::Kind::OpenFile),
              QStringList{QFileInfo(importFixture(QStringLiteral("titled.xlsx"))).absolutePath()});
     QCOMPARE(countMain(*cn), 1);
+}
+
+void TestSpreadsheetImport::identityColumnLeftOutIsWarned_data() {
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<bool>("warned");
+
+    QTest::newRow("a caption no table knows")
+        << QByteArray("序号,姓名,身份证明号,单位或组楼号\n1,张三,110101199003078515,1号楼\n")
+        << true;
+    QTest::newRow("only the running number left over")
+        << QByteArray("序号,姓名,单位或组楼号\n1,张三,1号楼\n") << false;
+    QTest::newRow("the usual caption is found")
+        << QByteArray("序号,姓名,身份证号码,单位或组楼号\n1,张三,110101199003078515,1号楼\n")
+        << false;
+}
+
+void TestSpreadsheetImport::identityColumnLeftOutIsWarned() {
+    QFETCH(QByteArray, csv);
+    QFETCH(bool, warned);
+
+    test::TempAppFolder app;
+    auto cn = test::makeSqlCipherDatabase();
+    app.writeFile(QStringLiteral("temp/in.csv"), csv);
+    Dialogs::setNextFileName(app.file(QStringLiteral("temp/in.csv")));
+    Dialogs::setNextModal([warned](QDialog* d) {
+        auto* warning = d->findChild<QLabel*>(QStringLiteral("labImportWarning"));
+        QVERIFY(warning);
+        QCOMPARE(warning->text().contains(QStringLiteral("没有找到“身份证号”列")), warned);
+        if (warned) {
+            QVERIFY2(warning->text().contains(QStringLiteral("C列“身份证明号”")),
+                     qPrintable(warning->text()));
+            QVERIFY(!warning->text().contains(QStringLiteral("序号")));
+            // The clerk maps it; the warning goes.
+            auto* box = d->findChild<QComboBox*>(QStringLiteral("cmbMap_sfzh1"));
+            box->setCurrentIndex(box->findData(2));
+            QCOMPARE(warning->text(), QString());
+        }
+        click(d, "btnImportStart");
+    });
+    Dialogs::setNextModal([](QDialog* d) { click(d, "btnCloseReport"); });
+
+    inport_from_xls(*cn, kStatement, QString::fromUtf8(kImportFields),
+                    QString::fromUtf8(kImportCaptions), QStringLiteral("rkdr"));
+
+    QCOMPARE(Dialogs::texts(Dialogs::Kind::Error), QStringList());
+    const ResultSet rs = cn->query(QStringLiteral("select xm1, sfzh1 from main"));
+    QCOMPARE(rs.rowCount(), 1);
+    QCOMPARE(rs.text(0, 0), QStringLiteral("张三"));
+    QCOMPARE(rs.text(0, 1),
+             csv.contains("身份证") ? QStringLiteral("110101199003078515") : QString());
 }
 
 void TestSpreadsheetImport::failuresAreShown_data() {
