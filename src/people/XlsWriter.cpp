@@ -1,16 +1,18 @@
 #include "people/XlsWriter.h"
 
 #include "app/Errors.h"
+#include "people/BiffBytes.h"
 #include "people/CompoundFileWriter.h"
 #include "people/ExportFile.h"
+#include "people/XlsStringTable.h"
 
-#include <QHash>
-#include <QtEndian>
 #include <algorithm>
 
 namespace tessaly {
 
 namespace {
+
+using namespace biff;
 
 // BIFF8 record types.
 enum : quint16 {
@@ -26,58 +28,18 @@ enum : quint16 {
     kXf = 0x00E0,
     kStyle = 0x0293,
     kBoundSheet = 0x0085,
-    kSst = 0x00FC,
-    kContinue = 0x003C,
-    kExtSst = 0x00FF,
     kColInfo = 0x007D,
     kDimensions = 0x0200,
     kLabelSst = 0x00FD,
     kWindow2 = 0x023E,
 };
 
-constexpr int kMaxRecordData = 8224;
 constexpr quint16 kBuiltinTextFormat = 49;  // "@"
 // Cell formats after the sixteen that every workbook starts with.
 constexpr quint16 kXfText = 16;
 constexpr quint16 kXfTextWrap = 17;
 constexpr quint16 kXfHeader = 18;
 constexpr quint16 kBoldFont = 5;  // font index 4 does not exist in BIFF
-
-void add8(QByteArray& b, quint8 v) {
-    b.append(char(v));
-}
-
-void add16(QByteArray& b, quint16 v) {
-    char raw[2];
-    qToLittleEndian(v, raw);
-    b.append(raw, 2);
-}
-
-void add32(QByteArray& b, quint32 v) {
-    char raw[4];
-    qToLittleEndian(v, raw);
-    b.append(raw, 4);
-}
-
-void record(QByteArray& out, quint16 type, const QByteArray& body) {
-    add16(out, type);
-    add16(out, quint16(body.size()));
-    out.append(body);
-}
-
-bool needsWide(QStringView s) {
-    return std::any_of(s.begin(), s.end(), [](QChar c) { return c.unicode() > 0xFF; });
-}
-
-void addChars(QByteArray& out, QStringView s, bool wide) {
-    if (!wide) {
-        out.append(s.toLatin1());
-        return;
-    }
-    for (const QChar c : s) {
-        add16(out, c.unicode());
-    }
-}
 
 // A short string with a one-byte length (font and sheet names).
 void addShortString(QByteArray& out, const QString& s) {
@@ -127,90 +89,6 @@ QByteArray xf(quint16 fontIndex, quint16 format, quint16 flags, quint8 align, qu
     add16(b, 0x20C0);  // pattern colours: automatic
     return b;
 }
-
-// The shared string table: each distinct text once, cells refer to it by index.
-class StringTable {
-public:
-    quint32 indexOf(const QString& s) {
-        ++m_total;
-        const auto it = m_index.constFind(s);
-        if (it != m_index.constEnd()) {
-            return it.value();
-        }
-        const quint32 index = quint32(m_strings.size());
-        m_index.insert(s, index);
-        m_strings.append(s);
-        return index;
-    }
-
-    // SST with the CONTINUE records it needs, then EXTSST. Offsets in EXTSST are positions in
-    // the stream, which begins with out.
-    void write(QByteArray& out) const {
-        const qsizetype count = m_strings.size();
-        const int perBucket = std::max<int>(8, int((count + 127) / 128));
-        QByteArray ext;
-        add16(ext, quint16(perBucket));
-
-        qsizetype recordStart = out.size();
-        int used = 0;
-        auto begin = [&](quint16 type) {
-            recordStart = out.size();
-            add16(out, type);
-            add16(out, 0);
-            used = 0;
-        };
-        auto end = [&] { qToLittleEndian(quint16(used), out.data() + recordStart + 2); };
-
-        begin(kSst);
-        add32(out, m_total);
-        add32(out, quint32(count));
-        used = 8;
-        for (qsizetype i = 0; i < count; ++i) {
-            const QString& s = m_strings[i];
-            const bool wide = needsWide(s);
-            const int unit = wide ? 2 : 1;
-            // A string's header never splits from its first character.
-            if (used + 3 + unit > kMaxRecordData) {
-                end();
-                begin(kContinue);
-            }
-            if (i % perBucket == 0) {
-                add32(ext, quint32(out.size()));
-                add16(ext, quint16(used + 4));
-                add16(ext, 0);
-            }
-            add16(out, quint16(s.size()));
-            add8(out, wide ? 1 : 0);
-            used += 3;
-            qsizetype pos = 0;
-            while (pos < s.size()) {
-                qsizetype room = (kMaxRecordData - used) / unit;
-                qsizetype n = std::min(room, s.size() - pos);
-                if (n > 1 && pos + n < s.size() && s[pos + n - 1].isHighSurrogate()) {
-                    --n;  // keep a surrogate pair in one record
-                }
-                if (n <= 0) {
-                    // The rest continues in a new record, which repeats the width flag.
-                    end();
-                    begin(kContinue);
-                    add8(out, wide ? 1 : 0);
-                    used = 1;
-                    continue;
-                }
-                addChars(out, QStringView(s).mid(pos, n), wide);
-                used += int(n * unit);
-                pos += n;
-            }
-        }
-        end();
-        record(out, kExtSst, ext);
-    }
-
-private:
-    QHash<QString, quint32> m_index;
-    QList<QString> m_strings;
-    quint32 m_total = 0;
-};
 
 QByteArray globalsBeforeSheets() {
     QByteArray g;
@@ -274,7 +152,7 @@ bool XlsWriter::write(const ExportTable& table, const QString& path,
     }
     ExportFile out(path);
 
-    StringTable strings;
+    XlsStringTable strings;
     const QList<int> widths = columnWidths(table);
     const int sheetCount = std::max(1, (table.rowCount + kRowsPerSheet - 1) / kRowsPerSheet);
     QList<QByteArray> sheets;

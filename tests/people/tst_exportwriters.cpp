@@ -5,7 +5,9 @@
 #include "people/CsvWriter.h"
 #include "people/HtmlWriter.h"
 #include "people/RtfWriter.h"
+#include "people/SpreadsheetReader.h"
 #include "people/TabTextWriter.h"
+#include "people/XlsStringTable.h"
 #include "people/XlsWriter.h"
 #include "people/XlsxWriter.h"
 
@@ -166,6 +168,71 @@ void writeFile(const QString& path, const QByteArray& content) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     QCOMPARE(f.write(content), content.size());
+}
+
+// The strings of an SST and its CONTINUE records, each record's characters decoded on their
+// own as xlrd decodes them: a surrogate half at either end of a record, or a string header
+// split from its first character, is an error.
+QStringList decodeSst(const QByteArray& stream, QString* error) {
+    QList<QByteArray> parts;
+    for (qsizetype at = 0; at + 4 <= stream.size();) {
+        const quint16 type = qFromLittleEndian<quint16>(stream.constData() + at);
+        const quint16 length = qFromLittleEndian<quint16>(stream.constData() + at + 2);
+        if (parts.isEmpty() ? type != 0x00FC : type != 0x003C) {
+            break;
+        }
+        parts << stream.mid(at + 4, length);
+        at += 4 + length;
+    }
+    QStringList strings;
+    if (parts.isEmpty()) {
+        *error = QStringLiteral("no SST");
+        return strings;
+    }
+    qsizetype part = 0;
+    qsizetype at = 8;
+    const quint32 count = qFromLittleEndian<quint32>(parts[0].constData() + 4);
+    for (quint32 i = 0; i < count; ++i) {
+        if (at == parts[part].size()) {
+            ++part;
+            at = 0;
+        }
+        if (part >= parts.size() || at + 4 > parts[part].size()) {
+            *error = QStringLiteral("string %1: header apart from its first character").arg(i);
+            return strings;
+        }
+        qsizetype left = qFromLittleEndian<quint16>(parts[part].constData() + at);
+        bool wide = parts[part].at(at + 2) & 1;
+        at += 3;
+        QString text;
+        while (left > 0) {
+            if (at == parts[part].size()) {
+                if (++part >= parts.size()) {
+                    *error = QStringLiteral("string %1 cut off").arg(i);
+                    return strings;
+                }
+                wide = parts[part].at(0) & 1;
+                at = 1;
+            }
+            const int unit = wide ? 2 : 1;
+            const qsizetype n = std::min(left, (parts[part].size() - at) / unit);
+            const QByteArray bytes = parts[part].mid(at, n * unit);
+            const QString piece =
+                wide ? QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), n)
+                     : QString::fromLatin1(bytes);
+            if (piece.front().isLowSurrogate() || piece.back().isHighSurrogate()) {
+                *error = QStringLiteral("string %1: surrogate pair split at the end of record %2")
+                             .arg(i)
+                             .arg(part);
+                return strings;
+            }
+            text += piece;
+            at += n * unit;
+            left -= n;
+        }
+        strings << text;
+    }
+    return strings;
 }
 
 // A file-size limit for this process, as a full disk would impose one.
@@ -441,6 +508,69 @@ private Q_SLOTS:
             QVERIFY2(e.message().contains(QDir::toNativeSeparators(file)), qPrintable(e.message()));
         }
         QVERIFY(!QFileInfo::exists(dir.filePath("不存在")));
+    }
+
+    // A character outside the BMP is two UTF-16 units; wherever a string-table record ends,
+    // both go into the same record, also when the pair opens a string. Read back by the
+    // program's own import, which refuses a lone half.
+    void xlsKeepsSurrogatePairsTogether_data() {
+        QTest::addColumn<QStringList>("cells");
+        // One record holds 8,224 bytes: after the table's counts, the header string and this
+        // string's own header, about 4,100 two-byte units. The offsets run across that end.
+        for (const QString& rare : {QStringLiteral("𪚥"), QStringLiteral("😀")}) {
+            for (int n = 4094; n <= 4108; ++n) {
+                QTest::newRow(qPrintable(QStringLiteral("%1 after %2 units").arg(rare).arg(n)))
+                    << QStringList{QString(n, u'户') + rare + QStringLiteral("尾")};
+                QTest::newRow(qPrintable(
+                    QStringLiteral("%1 opens the string after %2 units").arg(rare).arg(n)))
+                    << QStringList{QString(n, u'户'), rare + QStringLiteral("尾")};
+            }
+            // Many strings over many records, the pairs meeting each record's end at another
+            // offset.
+            for (const QString& lead : {QString(), QStringLiteral("户")}) {
+                QStringList cells;
+                for (int i = 0; i < 300; ++i) {
+                    cells << QString::number(i) + lead + rare.repeated(100 + i % 7);
+                }
+                QTest::newRow(
+                    qPrintable(QStringLiteral("%1 in 300 strings, lead %2").arg(rare).arg(lead)))
+                    << cells;
+            }
+        }
+    }
+
+    void xlsKeepsSurrogatePairsTogether() {
+        QFETCH(QStringList, cells);
+        XlsStringTable strings;
+        for (const QString& cell : std::as_const(cells)) {
+            strings.indexOf(cell);
+        }
+        QByteArray stream;
+        strings.write(stream);
+        QString error;
+        const QStringList decoded = decodeSst(stream, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(decoded, cells);
+
+        // The whole workbook through the program's own import.
+        QTemporaryDir dir;
+        const QString file = dir.filePath("名单.xls");
+        ExportTable table;
+        table.headers = QStringList{QStringLiteral("姓名")};
+        table.rowCount = int(cells.size());
+        table.cell = [&cells](int row, int) { return cells[row]; };
+        QVERIFY(XlsWriter().write(table, file, {}));
+        QStringList read;
+        try {
+            auto reader = SpreadsheetReader::open(file);
+            reader->readRows(0, [&read](const SheetRow& row) {
+                read << row.cell(0);
+                return true;
+            });
+        } catch (const AppError& e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        QCOMPARE(read, QStringList{table.headers} + cells);
     }
 
     // RTF's \uN takes a signed 16-bit N: characters above U+7FFF (most of CJK) go negative,
