@@ -67,6 +67,20 @@ std::unique_ptr<ExportWriter> GridExporter::writerFor(int filterIndex) {
     return entry(filterIndex).make();
 }
 
+QString GridExporter::successMessage(int filterIndex) {
+    const QString done = QStringLiteral("导出数据成功");
+    const QString extension = extensionFor(filterIndex);
+    if (extension != QLatin1String("txt") && extension != QLatin1String("csv")) {
+        return done;
+    }
+    // Spreadsheet programs read long digit strings in text files as numbers; the file itself
+    // holds every digit.
+    return done + QStringLiteral(
+                      "\n\n注意：用电子表格程序打开文本文件时，18位身份证号会变成“3.7E+17”这样的"
+                      "数字，开头的0也会丢失。要保留全部数字，请导出为电子表格（xls或xlsx），"
+                      "或在电子表格程序中导入时把该列设为“文本”。");
+}
+
 QString GridExporter::fixExtension(const QString& fileName, const QString& extension) {
     if (fileName.right(extension.size()).compare(extension, Qt::CaseInsensitive) == 0) {
         return fileName;
@@ -131,7 +145,7 @@ void GridExporter::exportGrid(QWidget* parent, const ExportTable& table,
     }
     dialog.reset();
     if (written) {
-        Dialogs::info(QStringLiteral("导出数据成功"));
+        Dialogs::info(successMessage(filterIndex));
     }
 }
 

@@ -23,6 +23,9 @@ public:
     // The extension of a 1-based filter entry; an index outside the list means the first one.
     static QString extensionFor(int filterIndex);
     static std::unique_ptr<ExportWriter> writerFor(int filterIndex);
+    // What the clerk is told after a successful export; for the text formats it adds how
+    // identity numbers keep their digits.
+    static QString successMessage(int filterIndex);
     // Appends "." and extension unless the name's last characters already are the extension
     // (letter case aside). "名单xls" is left alone on purpose: only the last letters count.
     static QString fixExtension(const QString& fileName, const QString& extension);

@@ -2,22 +2,47 @@
 
 #include "people/ExportFile.h"
 
-#include <algorithm>
-
 namespace tessaly {
 
 namespace {
 
-// Spreadsheets opening the page would read a value with digits as a number or a date (losing
-// leading zeros and the digits of identity numbers): mark such cells as text, for Excel by
-// the class's number format, for LibreOffice by sdnum.
-QByteArray startTag(const char* tag, const QString& value) {
-    const bool hasDigit =
-        std::any_of(value.begin(), value.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-    if (!hasDigit) {
-        return QByteArray("<") + tag + '>';
-    }
+// Spreadsheets opening the page read a value as a number, a date or a formula where they can
+// (losing leading zeros and the digits of identity numbers, making "=HYPERLINK(...)" live):
+// every cell is marked as text, for Excel by the class's number format, for LibreOffice by
+// sdnum.
+QByteArray startTag(const char* tag) {
     return QByteArray("<") + tag + " class=\"t\" sdnum=\"2052;0;@\">";
+}
+
+// Whether HTML's collapsing of white space would change the value: blanks at either end, two
+// in a row, or beside a line break. Browsers keep them by the style sheet, spreadsheet
+// programs only inside <pre>.
+bool needsPre(const QString& value) {
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    const auto blankOrBreak = [&blank](QChar c) { return blank(c) || c == u'\n' || c == u'\r'; };
+    if (!value.isEmpty() && (blank(value.front()) || blank(value.back()))) {
+        return true;
+    }
+    for (qsizetype i = 1; i < value.size(); ++i) {
+        if ((blank(value[i - 1]) && blankOrBreak(value[i])) ||
+            (blankOrBreak(value[i - 1]) && blank(value[i]))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void appendCell(QByteArray& out, const char* tag, const QString& value) {
+    out.append(startTag(tag));
+    const bool pre = needsPre(value);
+    if (pre) {
+        out.append("<pre>");
+    }
+    HtmlWriter::appendEscaped(out, value);
+    if (pre) {
+        out.append("</pre>");
+    }
+    out.append("</").append(tag).append('>');
 }
 
 }  // namespace
@@ -56,7 +81,7 @@ void HtmlWriter::appendEscaped(QByteArray& out, const QString& value) {
             case u'\r':  // CR LF is one line break
                 replace(i, i + 1 < n && value[i + 1] == u'\n' ? QByteArray() : lineBreak);
                 break;
-            case u'\t':
+            case u'\t':  // kept: the style sheet keeps white space
                 break;
             default:
                 if (c < 0x20) {
@@ -77,23 +102,19 @@ bool HtmlWriter::write(const ExportTable& table, const QString& path,
         "\xEF\xBB\xBF<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n"
         "<title>导出数据</title>\r\n<style>\r\n"
         "table{border-collapse:collapse}\r\n"
-        "th,td{border:1px solid #999;padding:2px 4px;vertical-align:top}\r\n"
+        "th,td{border:1px solid #999;padding:2px 4px;vertical-align:top;white-space:pre-wrap}\r\n"
+        "pre{margin:0;font:inherit;white-space:pre-wrap}\r\n"
         ".t{mso-number-format:\"\\@\"}\r\n"
         "</style>\r\n</head>\r\n<body>\r\n<table>\r\n<thead>\r\n<tr>");
     for (const QString& title : table.headers) {
-        buffer.append(startTag("th", title));
-        appendEscaped(buffer, title);
-        buffer.append("</th>");
+        appendCell(buffer, "th", title);
     }
     buffer.append("</tr>\r\n</thead>\r\n<tbody>\r\n");
     const int columns = table.columnCount();
     for (int row = 0; row < table.rowCount; ++row) {
         buffer.append("<tr>");
         for (int col = 0; col < columns; ++col) {
-            const QString value = cellText(table, row, col);
-            buffer.append(startTag("td", value));
-            appendEscaped(buffer, value);
-            buffer.append("</td>");
+            appendCell(buffer, "td", cellText(table, row, col));
         }
         buffer.append("</tr>\r\n");
         out.flushIfFull();

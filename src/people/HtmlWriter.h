@@ -4,8 +4,9 @@
 
 namespace tessaly {
 
-// A web page with one table, UTF-8. Every value is escaped; cells holding digits are marked as
-// text so that Excel and LibreOffice Calc keep identity numbers and leading zeros.
+// A web page with one table, UTF-8. Every value is escaped and every cell marked as text, so
+// that Excel and LibreOffice Calc keep identity numbers, leading zeros and formula-like text;
+// blanks are kept as they are.
 class HtmlWriter : public ExportWriter {
 public:
     bool write(const ExportTable& table, const QString& path,

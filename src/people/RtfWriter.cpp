@@ -84,6 +84,12 @@ void RtfWriter::appendEscaped(QByteArray& out, const QString& value) {
             default:
                 break;
         }
+        if (c == u' ' && (i == 0 || i + 1 == n || value[i - 1] == u' ' || value[i + 1] == u' ')) {
+            // Word processors drop or alter raw blanks at a cell's ends and in runs; an
+            // escaped one stays a plain blank.
+            out += "{ }";
+            continue;
+        }
         if (c >= 0x20 && c < 0x80) {
             out += char(c);
         } else {

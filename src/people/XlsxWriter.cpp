@@ -6,6 +6,7 @@
 #include <unzip.h>
 #include <xlsxwriter.h>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <memory>
@@ -64,6 +65,16 @@ bool workbookComplete(const QString& path, const QList<int>& rowsPerSheet) {
     return true;
 }
 
+// Readers decode "_xHHHH_" in a cell as the character HHHH; text that looks like it has its
+// underscore written as "_x005F_", as the format prescribes.
+QByteArray cellUtf8(const QString& text) {
+    if (!text.contains(QLatin1String("_x"))) {
+        return text.toUtf8();
+    }
+    static const QRegularExpression escape(QStringLiteral("_(?=x[0-9A-Fa-f]{1,4}_)"));
+    return QString(text).replace(escape, QStringLiteral("_x005F_")).toUtf8();
+}
+
 struct WorkbookCloser {
     void operator()(lxw_workbook* workbook) const { workbook_close(workbook); }
 };
@@ -120,7 +131,7 @@ bool XlsxWriter::write(const ExportTable& table, const QString& path,
         worksheet_freeze_panes(ws, 1, 0);
         for (int col = 0; col < columns; ++col) {
             check(worksheet_write_string(ws, 0, lxw_col_t(col),
-                                         table.headers[col].toUtf8().constData(), header));
+                                         cellUtf8(table.headers[col]).constData(), header));
         }
         const int end = std::min(table.rowCount, row + kRowsPerSheet);
         rowsPerSheet << (columns > 0 ? end - row + 1 : 0);
@@ -129,7 +140,7 @@ bool XlsxWriter::write(const ExportTable& table, const QString& path,
                 const QString value = cellText(table, row, col);
                 requireCellFits(table, row, col, value);
                 check(worksheet_write_string(ws, sheetRow, lxw_col_t(col),
-                                             value.toUtf8().constData(), text));
+                                             cellUtf8(value).constData(), text));
             }
             if (!rowDone(progress, row + 1, table.rowCount)) {
                 return false;

@@ -56,6 +56,11 @@ Rows sampleRows() {
         // Longer than one BIFF record, in both the 8-bit and the 16-bit string forms.
         {QString(9000, u'户'), QString(9000, u'a') + "end", "x", "y", "z", "w"},
         {"李四", "440106200001010016", "", "", "", ""},
+        // What xlsx, page and formula syntax would turn into something else.
+        {"_x0041_", "_x005F_x0041_", "a_x00_b", "  两端空格  ", "双  空格",
+         "=HYPERLINK(\"http://example.com\",\"点我\")"},
+        {"=1+1", "00123", "𪚥😀", "回车\r\n换行", "<script>alert(1)</script>", "制表\t和空格"},
+        {"0", "-1", "+86", "@提及", "\n前有换行", " "},
     };
 }
 
@@ -325,7 +330,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("infilter");
         QTest::addColumn<QString>("target");
         QTest::addColumn<bool>("withBom");
-        QTest::addColumn<bool>("tabIsSpace");
+        QTest::addColumn<bool>("pageImport");
 
         const QString toCsv = QStringLiteral(
             "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,"
@@ -340,8 +345,7 @@ private Q_SLOTS:
         QTest::newRow("txt") << "txt"
                              << "Text - txt - csv (StarCalc):9,34,76,1," + textColumns << toCsv
                              << true << false;
-        // Opened as a spreadsheet, which is where numbers would be guessed; white space in a
-        // page collapses, so a tab arrives as a space.
+        // Opened as a spreadsheet, which is where numbers and formulas would be guessed.
         QTest::newRow("htm") << "htm"
                              << "HTML (StarCalc)" << toCsv << true << true;
         QTest::newRow("doc") << "doc" << QString() << "fodt" << false << false;
@@ -352,7 +356,7 @@ private Q_SLOTS:
         QFETCH(QString, infilter);
         QFETCH(QString, target);
         QFETCH(bool, withBom);
-        QFETCH(bool, tabIsSpace);
+        QFETCH(bool, pageImport);
         requireOffice();
 
         QTemporaryDir dir;
@@ -372,9 +376,18 @@ private Q_SLOTS:
         QVERIFY2(convert(file, target, infilter, out, &log), qPrintable(log));
 
         Rows expected = rows;
-        if (tabIsSpace) {
-            for (QStringList& row : expected) {
+        for (QStringList& row : expected) {
+            // Cells of Calc and Writer break lines with LF alone.
+            row.replaceInStrings(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            if (pageImport) {
+                // Calc's page import turns a tab into a blank and drops a cell's leading line
+                // breaks, whatever the page says.
                 row.replaceInStrings(QStringLiteral("\t"), QStringLiteral(" "));
+                for (QString& cell : row) {
+                    while (cell.startsWith(u'\n')) {
+                        cell.remove(0, 1);
+                    }
+                }
             }
         }
         if (target == u"fodt") {
@@ -582,6 +595,8 @@ private Q_SLOTS:
         QTest::newRow("above 0x7FFF") << "黄" << QByteArray("\\u-24892?");
         QTest::newRow("surrogate pair") << "𠮷" << QByteArray("\\u-10174?\\u-8265?");
         QTest::newRow("specials") << "a{\\}b" << QByteArray("a\\{\\\\\\}b");
+        QTest::newRow("blanks at the ends and in runs")
+            << "  a b  c " << QByteArray("{ }{ }a b{ }{ }c{ }");
     }
 
     void rtfUnicodeEscapes() {

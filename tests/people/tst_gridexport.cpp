@@ -95,19 +95,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("written");
         QTest::addColumn<QByteArray>("start");
+        QTest::addColumn<bool>("textNote");
         const QByteArray bom = "\xEF\xBB\xBF";
         QTest::newRow("xls") << 1 << "名单"
-                             << "名单.xls" << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
+                             << "名单.xls" << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")
+                             << false;
         QTest::newRow("txt after .xls") << 2 << "名单.xls"
-                                        << "名单.xls.txt" << bom + "姓名\t身份证号\t联系电话\r\n";
+                                        << "名单.xls.txt" << bom + "姓名\t身份证号\t联系电话\r\n"
+                                        << true;
         QTest::newRow("csv") << 3 << "名单"
-                             << "名单.csv" << bom + "姓名,身份证号,联系电话\r\n";
+                             << "名单.csv" << bom + "姓名,身份证号,联系电话\r\n"
+                             << true;
         QTest::newRow("htm after .html") << 4 << "名单.html"
-                                         << "名单.html.htm" << bom + "<!DOCTYPE html>";
+                                         << "名单.html.htm" << bom + "<!DOCTYPE html>" << false;
         QTest::newRow("doc") << 5 << "名单.DOC"
-                             << "名单.DOC" << QByteArray("{\\rtf1");
+                             << "名单.DOC" << QByteArray("{\\rtf1") << false;
         QTest::newRow("xlsx") << 6 << "名单"
-                              << "名单.xlsx" << QByteArray("PK\x03\x04");
+                              << "名单.xlsx" << QByteArray("PK\x03\x04") << false;
     }
 
     void exportsInChosenFormat() {
@@ -115,13 +119,19 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QString, written);
         QFETCH(QByteArray, start);
+        QFETCH(bool, textNote);
 
         Dialogs::setNextFileName(exportFolder() + '/' + typed, filterIndex);
         ExportGrid(nullptr, residents(5), QString());
 
         QCOMPARE(exportedFiles(), QStringList{written});
         QVERIFY(readAll(exportFolder() + '/' + written).startsWith(start));
-        QCOMPARE(Dialogs::texts(Dialogs::Kind::Info), QStringList{"导出数据成功"});
+        // Text files lose identity numbers' digits in a spreadsheet program: said once, there.
+        const QStringList info = Dialogs::texts(Dialogs::Kind::Info);
+        QCOMPARE(info.size(), 1);
+        QVERIFY(info[0].startsWith(QStringLiteral("导出数据成功")));
+        QCOMPARE(info[0].contains(QStringLiteral("身份证号")), textNote);
+        QCOMPARE(info[0].contains(QStringLiteral("xls或xlsx")), textNote);
         QCOMPARE(Dialogs::texts(Dialogs::Kind::Error), QStringList());
         const Dialogs::Record dialog = Dialogs::records().first();
         QCOMPARE(dialog.kind, Dialogs::Kind::SaveFile);
@@ -146,7 +156,7 @@ private Q_SLOTS:
         ExportGrid(nullptr, residents(5), QString());
         QVERIFY(readAll(file).startsWith("\xEF\xBB\xBF姓名,"));
         QCOMPARE(Dialogs::texts(Dialogs::Kind::Confirm), QStringList());
-        QCOMPARE(Dialogs::texts(Dialogs::Kind::Info), QStringList{"导出数据成功"});
+        QCOMPARE(Dialogs::texts(Dialogs::Kind::Info), QStringList{GridExporter::successMessage(3)});
     }
 
     // A failed export shows its reason in the error box, never the success message, and the

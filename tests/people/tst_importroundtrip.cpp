@@ -42,6 +42,27 @@ const QList<QStringList> kPeople{
      "",      "回族",        "",       "",          "",   "上环", "0",    "",
      "",      "13800138000", "",       "两行\n说明"},
     {"12号楼", "0301", "", "王五", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", ""},
+    // Escapes of xlsx, markup, formulas, characters outside the BMP, tabs and CR LF.
+    {"_x0041_",
+     "a_x00_b",
+     "_x005F_x0041_",
+     "𪚥😀",
+     "",
+     "",
+     "",
+     "00123",
+     "<b>粗体</b>&amp;",
+     "",
+     "",
+     "",
+     "",
+     "",
+     "",
+     "=HYPERLINK(\"http://example.com\",\"点我\")",
+     "=1+1",
+     "@提及",
+     "",
+     "制表\t符  双空格\r\n回车换行"},
 };
 
 std::unique_ptr<ExportWriter> writerFor(const QString& format) {
@@ -127,7 +148,14 @@ void TestImportRoundTrip::exportThenImport() {
     const ImportReport report = ImportJob(*cn, *reader, d).run();
 
     QCOMPARE(report.skipped.size(), 0);
-    QCOMPARE(rowsOfMain(*cn), kPeople);
+    QList<QStringList> expected = kPeople;
+    if (format == QLatin1String("csv") || format == QLatin1String("txt")) {
+        // The text reader takes CR LF inside a quoted field as one line break, as Excel does.
+        for (QStringList& row : expected) {
+            row.replaceInStrings(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        }
+    }
+    QCOMPARE(rowsOfMain(*cn), expected);
 }
 
 TESSALY_TEST_MAIN(TestImportRoundTrip)
