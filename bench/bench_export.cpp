@@ -1,13 +1,13 @@
 // Writes 100,000 register rows of 20 columns with every export writer and prints rows per
 // second for each format. Usage: bench_export [rows] [folder]
-#include "app/Errors.h"
+#include "core/Errors.h"
 #include "data/PeopleColumns.h"
-#include "people/CsvWriter.h"
-#include "people/HtmlWriter.h"
-#include "people/RtfWriter.h"
-#include "people/TabTextWriter.h"
-#include "people/XlsWriter.h"
-#include "people/XlsxWriter.h"
+#include "io/CsvWriter.h"
+#include "io/HtmlWriter.h"
+#include "io/RtfWriter.h"
+#include "io/TabTextWriter.h"
+#include "io/XlsWriter.h"
+#include "io/XlsxWriter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

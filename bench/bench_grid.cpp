@@ -3,20 +3,20 @@
 // a scroll step with its repaint. The 5,000 room-by-room lookups are timed for comparison.
 // Usage: bench_grid [people] [floors] [rooms]
 #include "BenchTiming.h"
-#include "app/AppSettings.h"
-#include "app/AppState.h"
-#include "app/Dialogs.h"
-#include "app/PageControl.h"
-#include "app/PictureBox.h"
+#include "app/TFMain.h"
 #include "app/TessalyApplication.h"
+#include "core/AppSettings.h"
+#include "core/AppState.h"
 #include "data/DataModule.h"
 #include "data/Schema.h"
 #include "data/SqlCipherConnection.h"
 #include "data/Statements.h"
-#include "map/TFMain.h"
 #include "people/HouseholdGrid.h"
 #include "people/HouseholdGridView.h"
 #include "people/HouseholdLayout.h"
+#include "ui/Dialogs.h"
+#include "ui/PageControl.h"
+#include "ui/PictureBox.h"
 
 #include <QElapsedTimer>
 #include <QFile>

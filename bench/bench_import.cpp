@@ -3,14 +3,14 @@
 // into a fresh encrypted database each and prints rows per second. An .xls sheet holds at most
 // 65,536 rows, so its file has 65,535 rows below the header; it is made by LibreOffice (skipped
 // without soffice). Usage: bench_import [rows] [folder]
-#include "app/AppSettings.h"
-#include "app/Errors.h"
+#include "core/AppSettings.h"
+#include "core/Errors.h"
 #include "data/PeopleColumns.h"
 #include "data/Schema.h"
 #include "data/SqlCipherConnection.h"
-#include "people/HeaderMatcher.h"
-#include "people/ImportJob.h"
-#include "people/SpreadsheetReader.h"
+#include "io/HeaderMatcher.h"
+#include "io/ImportJob.h"
+#include "io/SpreadsheetReader.h"
 
 #include <sys/resource.h>
 #include <xlsxwriter.h>

@@ -2,19 +2,19 @@
 // plan with 300 building markers, and zoom steps on both maps, each with its repaint.
 // Usage: bench_map [areas] [buildings]
 #include "BenchTiming.h"
-#include "app/AppSettings.h"
-#include "app/AppState.h"
-#include "app/Dialogs.h"
-#include "app/PageControl.h"
-#include "app/PictureBox.h"
+#include "app/TFMain.h"
 #include "app/TessalyApplication.h"
-#include "app/ZoomBar.h"
+#include "core/AppSettings.h"
+#include "core/AppState.h"
 #include "data/DataModule.h"
 #include "data/Schema.h"
 #include "data/SqlCipherConnection.h"
 #include "data/Statements.h"
 #include "map/MapNavigator.h"
-#include "map/TFMain.h"
+#include "ui/Dialogs.h"
+#include "ui/PageControl.h"
+#include "ui/PictureBox.h"
+#include "ui/ZoomBar.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -3,19 +3,19 @@
 // memory with everyone listed, and the building statistics.
 // Usage: bench_people [people]
 #include "BenchTiming.h"
-#include "app/AppState.h"
-#include "app/Dialogs.h"
-#include "app/PageControl.h"
+#include "app/TFMain.h"
 #include "app/TessalyApplication.h"
+#include "core/AppState.h"
 #include "data/DataModule.h"
 #include "data/Dataset.h"
 #include "data/PeopleColumns.h"
 #include "data/Schema.h"
 #include "data/SqlCipherConnection.h"
-#include "map/TFMain.h"
 #include "people/BuildingStats.h"
 #include "people/DataGrid.h"
 #include "people/RegisterPage.h"
+#include "ui/Dialogs.h"
+#include "ui/PageControl.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "app/AppSettings.h"
+#include "core/AppSettings.h"
 #include "data/PgConnection.h"
 #include "data/Schema.h"
 #include "data/SqlCipherConnection.h"
@@ -8,10 +8,9 @@
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <unistd.h>
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QInputMethodEvent>
 #include <QRandomGenerator>
 #include <cerrno>
 #include <cstring>
@@ -105,18 +104,6 @@ std::unique_ptr<Connection> makeDatabase(const QString& kind, QString* skipReaso
         return makePostgresDatabase(skipReason);
     }
     return makeSqlCipherDatabase();
-}
-
-void typeText(QWidget* widget, const QString& text) {
-    for (QChar c : text) {
-        if (c.unicode() < 0x80) {
-            QTest::keyClick(widget, c.toLatin1());
-        } else {
-            QInputMethodEvent commit;
-            commit.setCommitString(QString(c));
-            QApplication::sendEvent(widget, &commit);
-        }
-    }
 }
 
 QString fixturePath(const QString& relative) {

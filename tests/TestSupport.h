@@ -1,8 +1,6 @@
 #pragma once
 
-#include "app/AppState.h"
-#include "app/Dialogs.h"
-#include "app/TessalyApplication.h"
+#include "core/AppState.h"
 #include "data/Connection.h"
 
 #include <QTemporaryDir>
@@ -54,11 +52,22 @@ std::unique_ptr<Connection> makeSqlCipherDatabase();
 std::unique_ptr<Connection> makePostgresDatabase(QString* skipReason);
 // makeSqlCipherDatabase or makePostgresDatabase by kind ("MDB" or "SQL").
 std::unique_ptr<Connection> makeDatabase(const QString& kind, QString* skipReason);
-// Types as a clerk does: Latin letters key by key, Chinese through the input method.
-void typeText(QWidget* widget, const QString& text);
 // Folder with the small committed fixtures of the tests.
 QString fixturePath(const QString& relative);
 
+}  // namespace tessaly::test
+
+// Tests of core, data and io link no widget module (as QTest's own main does, the choice
+// follows QT_WIDGETS_LIB); the others get the application's error handling, scripted dialogs
+// and typing.
+#ifdef QT_WIDGETS_LIB
+#include "app/TessalyApplication.h"
+#include "ui/Dialogs.h"
+#include "ui/SharedRoutines.h"
+
+namespace tessaly::test {
+// Types as a clerk does: Latin letters key by key, Chinese through the input method.
+void typeText(QWidget* widget, const QString& text);
 }  // namespace tessaly::test
 
 // Like QTEST_MAIN, with the application's error handling and scripted dialogs.
@@ -71,6 +80,9 @@ QString fixturePath(const QString& relative);
         QTEST_SET_MAIN_SOURCE_PATH                   \
         return QTest::qExec(&tc, argc, argv);        \
     }
+#else
+#define TESSALY_TEST_MAIN(TestObject) QTEST_GUILESS_MAIN(TestObject)
+#endif
 
 // Mounts a SmallDisk of the given size as var, or skips the test.
 #define TESSALY_SMALL_DISK(var, kilobytes)   \

@@ -6,7 +6,6 @@
 namespace tessaly {
 
 class Connection;
-class SqlCipherConnection;
 
 // The one-click backup into AppPath + "back/", named after the minute it was taken. The copy
 // is written under a temporary name and put in place only when it is complete and checked,
@@ -25,12 +24,7 @@ public:
     // The tool button: the backup, then "文件备份成功" and the path, or what went wrong.
     void btn_backupClick();
 
-    // A pg_dump archive (custom format) of the server database that dorn.udl names.
-    static void dumpServer(const QString& target);
-
 private:
-    static void snapshotEncrypted(SqlCipherConnection& source, const QString& target);
-
     Connection& m_cn;
 };
 

@@ -1,11 +1,11 @@
 #include "admin/Tfsz_sys.h"
 
-#include "app/AppState.h"
-#include "app/ConfigIni.h"
-#include "app/Named.h"
-#include "app/SharedRoutines.h"
+#include "core/AppState.h"
+#include "core/ConfigIni.h"
 #include "data/Connection.h"
 #include "data/Statements.h"
+#include "ui/Named.h"
+#include "ui/SharedRoutines.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,15 +1,14 @@
 #include "app/Startup.h"
 
-#include "app/AppSettings.h"
-#include "app/AppState.h"
-#include "app/Dialogs.h"
+#include "app/TFMain.h"
 #include "app/TessalyApplication.h"
+#include "core/AppSettings.h"
+#include "core/AppState.h"
 #include "data/DataModule.h"
-#include "data/PgConnection.h"
+#include "data/OpenConnection.h"
 #include "data/Schema.h"
-#include "data/SqlCipherConnection.h"
 #include "demo/DemoMaker.h"
-#include "map/TFMain.h"
+#include "ui/Dialogs.h"
 
 #include <unistd.h>
 #include <QCommandLineParser>
@@ -72,14 +71,7 @@ int makeDemo(const QString& folder) {
 
 int newDatabase() {
     try {
-        std::unique_ptr<Connection> cn;
-        if (AppSettings::dbKind() == QLatin1String("SQL")) {
-            cn = PgConnection::open(
-                PgConnection::conninfoFromLinkFile(AppPath + QStringLiteral("dorn.udl")));
-        } else {
-            cn = SqlCipherConnection::create(AppPath + QStringLiteral("vemra.udl"),
-                                             AppSettings::dbPassword());
-        }
+        const auto cn = openConnection(AppSettings::dbKind(), AppPath, true);
         Schema::createTables(*cn);
         say(QStringLiteral("新数据库已建立。"));
         return 0;
@@ -136,6 +128,7 @@ int runTessaly(int argc, char** argv) {
 
     Fdm = new TFdm();
     if (!DbConnected) {
+        Dialogs::plain(QStringLiteral("数据库连接失败！"));
         delete Fdm;
         return 1;
     }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QApplication>
-#include <functional>
 
 namespace tessaly {
 
@@ -12,10 +11,5 @@ public:
     TessalyApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 };
-
-// Runs fn; an exception is shown in the standard error box. Returns false when one was caught.
-bool reportErrors(const std::function<void()>& fn);
-// Runs fn and discards any exception silently (for the handlers that must stay quiet).
-void ignoreErrors(const std::function<void()>& fn);
 
 }  // namespace tessaly

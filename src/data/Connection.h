@@ -27,6 +27,9 @@ public:
     virtual void commit() = 0;
     virtual void rollback() = 0;
     virtual bool tableExists(const QString& table) = 0;
+    // A complete, checked copy of the database into the file path. Throws AppError with a
+    // Chinese reason; the default is a kind that cannot be backed up here.
+    virtual void backupTo(const QString& path);
 };
 
 // Rolls back unless commit() was called; keeps multi-statement changes all-or-nothing.

@@ -1,12 +1,10 @@
 #include "data/DataModule.h"
 
-#include "app/AppSettings.h"
-#include "app/AppState.h"
-#include "app/SharedRoutines.h"
+#include "core/AppSettings.h"
+#include "core/AppState.h"
 #include "data/DbError.h"
-#include "data/PgConnection.h"
+#include "data/OpenConnection.h"
 #include "data/Schema.h"
-#include "data/SqlCipherConnection.h"
 #include "data/Statements.h"
 
 namespace tessaly {
@@ -40,30 +38,27 @@ void TFdm::makeDatasets() {
     ADOQSpare1 = new Dataset(nullptr, this);
 }
 
-std::unique_ptr<Connection> TFdm::connect(const QString& kind) {
-    std::unique_ptr<Connection> connection;
-    if (kind == QLatin1String("SQL")) {
-        connection = PgConnection::open(
-            PgConnection::conninfoFromLinkFile(AppPath + QStringLiteral("dorn.udl")));
-    } else if (kind == QLatin1String("MDB")) {
-        connection = SqlCipherConnection::open(AppPath + QStringLiteral("vemra.udl"),
-                                               AppSettings::dbPassword());
-    } else {
-        throw DbError(QStringLiteral("未知的数据库类型：") + kind);
-    }
+namespace {
+
+// Close, set the statement, open; false when it failed.
+bool tryOpen(Dataset& dataset, const QString& statement) {
     try {
-        Schema::ensureIndexes(*connection);
-    } catch (const DbError&) {
-        // A database that may not be changed still opens; lookups are only slower.
+        dataset.close();
+        dataset.setSql(statement);
+        dataset.open();
+        return true;
+    } catch (...) {
+        return false;
     }
-    return connection;
 }
+
+}  // namespace
 
 void TFdm::DataModuleCreate() {
     DbConnected = false;
     try {
         DbKind = AppSettings::dbKind();
-        m_connection = connect(DbKind);
+        m_connection = openConnection(DbKind, AppPath, false);
         cn = m_connection.get();
         for (Dataset* d : {tmpdb, tmpdb2, tmpdb3, ADOQSpare1}) {
             d->setConnection(cn);
@@ -73,27 +68,26 @@ void TFdm::DataModuleCreate() {
         DbConnected = false;
         m_connection.reset();
         cn = nullptr;
-        PlainMessage(QStringLiteral("数据库连接失败！"));
     }
 }
 
-void TFdm::UpgradeSchema() {
-    if (!OpenDataSet(*tmpdb3, sql::selectVersion, false)) {
+bool TFdm::UpgradeSchema() {
+    if (!tryOpen(*tmpdb3, sql::selectVersion)) {
         cn->exec(sql::createVersionTable(cn->dialect()));
-        if (!OpenDataSet(*tmpdb3, sql::selectVersion, true)) {
+        if (!tryOpen(*tmpdb3, sql::selectVersion)) {
             throw DbError(QStringLiteral("无法读取数据库版本表 ver"));
         }
     }
     tmpdb3->setUpdateTable(QStringLiteral("ver"), QString());
     const QString version = tmpdb3->isEmpty() ? QString() : tmpdb3->text(QStringLiteral("ver"));
     if (version.trimmed() == QLatin1String(Schema::kVersion)) {
-        return;
+        return false;
     }
     tmpdb3->edit();
     tmpdb3->setValue(QStringLiteral("ver"), QString::fromLatin1(Schema::kVersion));
     tmpdb3->post();
     cn->exec(sql::upgradeBuildingSizes);
-    ShowInfo(QStringLiteral("升级数据库完成"));
+    return true;
 }
 
 }  // namespace tessaly

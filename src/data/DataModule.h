@@ -12,20 +12,17 @@ namespace tessaly {
 class TFdm : public QObject {
     Q_OBJECT
 public:
-    // Connects by the database kind of the settings; on failure shows "数据库连接失败！" and
-    // leaves DbConnected false.
+    // Connects by the database kind of the settings; on failure leaves DbConnected false for
+    // the caller to report.
     TFdm();
     // Uses a connection made elsewhere (tests, the demo maker).
     explicit TFdm(std::unique_ptr<Connection> connection);
     ~TFdm() override;
 
-    // Opens the connection of a kind: "MDB" the encrypted file AppPath + "vemra.udl",
-    // "SQL" the server named by AppPath + "dorn.udl". Throws DbError.
-    static std::unique_ptr<Connection> connect(const QString& kind);
-
     // The version check of an opened database: creates ver when missing, and on any other
-    // version than the current one records it and gives every building 8 by 8.
-    void UpgradeSchema();
+    // version than the current one records it and gives every building 8 by 8. True when it
+    // upgraded, so the caller can say so.
+    bool UpgradeSchema();
 
     Connection* cn = nullptr;
     Dataset* tmpdb = nullptr;

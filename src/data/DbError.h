@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Errors.h"
+#include "core/Errors.h"
 
 namespace tessaly {
 

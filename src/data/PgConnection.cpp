@@ -1,13 +1,60 @@
 #include "data/PgConnection.h"
 
-#include "app/TextCodec.h"
+#include "core/TextCodec.h"
 #include "data/DbError.h"
 
 #include <libpq-fe.h>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <vector>
 
 namespace tessaly {
+
+namespace {
+
+// The password a connection string carries, also when libpq cannot parse the string.
+QStringList passwordsIn(const QString& conninfo) {
+    QStringList found;
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(conninfo.toUtf8().constData(), &error);
+    PQfreemem(error);
+    if (options) {
+        for (PQconninfoOption* o = options; o->keyword; ++o) {
+            if (qstrcmp(o->keyword, "password") == 0 && o->val && *o->val) {
+                found << QString::fromUtf8(o->val);
+            }
+        }
+        PQconninfoFree(options);
+    }
+    static const QRegularExpression keyword(
+        QStringLiteral(R"(password\s*=\s*('(?:[^'\\]|\\.)*'|\S+))"));
+    static const QRegularExpression uri(QStringLiteral(R"(://[^:/@\s]*:([^@\s]+)@)"));
+    for (auto it = keyword.globalMatch(conninfo); it.hasNext();) {
+        QString value = it.next().captured(1);
+        if (value.startsWith('\'')) {
+            value = value.mid(1, value.size() - 2);
+        }
+        found << value;
+    }
+    for (auto it = uri.globalMatch(conninfo); it.hasNext();) {
+        found << it.next().captured(1);
+    }
+    found.removeAll(QString());
+    return found;
+}
+
+// What pg_dump said, without the connection string or its password should it quote them.
+QString withoutSecrets(QString text, const QString& conninfo) {
+    text.replace(conninfo, QStringLiteral("（连接参数）"));
+    for (const QString& password : passwordsIn(conninfo)) {
+        text.replace(password, QStringLiteral("******"));
+    }
+    return text.trimmed();
+}
+
+}  // namespace
 
 struct PgConnection::Result {
     PGresult* res;
@@ -22,7 +69,7 @@ std::unique_ptr<PgConnection> PgConnection::open(const QString& conninfo) {
         throw DbError(QStringLiteral("无法连接数据库服务器"), msg);
     }
     PQsetClientEncoding(conn, "UTF8");
-    std::unique_ptr<PgConnection> cn(new PgConnection(conn));
+    std::unique_ptr<PgConnection> cn(new PgConnection(conn, conninfo));
     cn->exec(QStringLiteral("set client_min_messages to warning"));
     return cn;
 }
@@ -156,6 +203,36 @@ bool PgConnection::tableExists(const QString& table) {
     const ResultSet rs =
         query(QStringLiteral("select to_regclass(?) is not null"), {table.toLower()});
     return rs.rowCount() > 0 && rs.text(0, 0) == QLatin1String("t");
+}
+
+void PgConnection::backupTo(const QString& path) {
+    dump(m_conninfo, path);
+}
+
+void PgConnection::dump(const QString& conninfo, const QString& target) {
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("pg_dump"));
+    if (program.isEmpty()) {
+        throw DbError(
+            QStringLiteral("没有找到 PostgreSQL 的备份程序 pg_dump，服务器数据库无法备份。\n"
+                           "请先在本机安装 PostgreSQL 客户端程序。"));
+    }
+    QProcess dump;
+    dump.setProgram(program);
+    // Never a password prompt: the password belongs in libpq's password file.
+    dump.setArguments({QStringLiteral("--format=custom"), QStringLiteral("--no-password"),
+                       QStringLiteral("--file=") + target, QStringLiteral("--dbname=") + conninfo});
+    dump.setStandardInputFile(QProcess::nullDevice());
+    dump.start();
+    if (!dump.waitForStarted(-1)) {
+        throw DbError(QStringLiteral("无法启动备份程序 pg_dump：") + dump.errorString());
+    }
+    dump.waitForFinished(-1);
+    if (dump.exitStatus() != QProcess::NormalExit || dump.exitCode() != 0) {
+        const QString said =
+            withoutSecrets(QString::fromLocal8Bit(dump.readAllStandardError()), conninfo);
+        throw DbError(QStringLiteral("pg_dump 没有完成服务器数据库的备份。\n") +
+                      (said.isEmpty() ? dump.errorString() : said.left(800)));
+    }
 }
 
 }  // namespace tessaly

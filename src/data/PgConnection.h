@@ -24,16 +24,23 @@ public:
     void commit() override;
     void rollback() override;
     bool tableExists(const QString& table) override;
+    // A pg_dump archive (custom format) of this database.
+    void backupTo(const QString& path) override;
+
+    // pg_dump of the database conninfo names into target; its messages never carry the
+    // connection string or a password.
+    static void dump(const QString& conninfo, const QString& target);
 
     // "?" placeholders become $1, $2 … outside quoted literals and identifiers.
     static QString numberPlaceholders(const QString& sql);
 
 private:
-    explicit PgConnection(pg_conn* conn) : m_conn(conn) {}
+    PgConnection(pg_conn* conn, QString conninfo) : m_conn(conn), m_conninfo(std::move(conninfo)) {}
     struct Result;
     Result run(const QString& sql, const Params& params, const QString& what);
 
     pg_conn* m_conn;
+    QString m_conninfo;
 };
 
 }  // namespace tessaly

@@ -3,7 +3,9 @@
 #include "data/DbError.h"
 
 #include <sqlcipher/sqlite3.h>
+#include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 namespace tessaly {
 
@@ -181,7 +183,43 @@ bool SqlCipherConnection::tableExists(const QString& table) {
     return rs.rowCount() > 0;
 }
 
-void SqlCipherConnection::backupTo(const QString& path) {
+void SqlCipherConnection::backupTo(const QString& target) {
+    // A read transaction held over the whole copy keeps other copies' commits waiting until it
+    // is done. Without it each commit between two copy steps starts the copy over, and a copy
+    // of the program that keeps writing would never let the backup finish.
+    exec(QStringLiteral("begin deferred"));
+    try {
+        query(QStringLiteral("select count(*) from sqlite_master"));
+        copyPagesTo(target);
+    } catch (...) {
+        try {
+            exec(QStringLiteral("rollback"));
+        } catch (...) {
+        }
+        throw;
+    }
+    exec(QStringLiteral("commit"));
+    // Readable by whoever may read the database itself, as a plain file copy would be.
+    QFile::setPermissions(target, QFile::permissions(m_path));
+    // The copy counts only if it opens with the database password and is whole.
+    std::unique_ptr<SqlCipherConnection> copy;
+    try {
+        copy = open(target, m_password);
+    } catch (const AppError& e) {
+        throw AppError(QStringLiteral("备份文件不能用数据库密码打开。\n") + e.message());
+    }
+    const ResultSet check = copy->query(QStringLiteral("PRAGMA integrity_check"));
+    QStringList findings;
+    for (int row = 0; row < check.rowCount(); ++row) {
+        findings << check.text(row, 0);
+    }
+    if (findings != QStringList{QStringLiteral("ok")}) {
+        throw AppError(QStringLiteral("备份文件没有通过完整性检查：\n") +
+                       findings.join('\n').left(500));
+    }
+}
+
+void SqlCipherConnection::copyPagesTo(const QString& path) {
     const QString target = QFileInfo(path).absoluteFilePath();
     sqlite3* dest = nullptr;
     if (sqlite3_open_v2(target.toUtf8().constData(), &dest,

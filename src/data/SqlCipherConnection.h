@@ -28,14 +28,17 @@ public:
     void rollback() override;
     bool tableExists(const QString& table) override;
 
-    // A consistent snapshot into a new file encrypted with the same password (online backup).
-    void backupTo(const QString& path);
+    // A consistent snapshot into a new file encrypted with the same password, with the file's
+    // permissions, checked by opening it with the password and an integrity check.
+    void backupTo(const QString& path) override;
     QString path() const { return m_path; }
 
 private:
     SqlCipherConnection(sqlite3* db, QString path, QString password);
     static std::unique_ptr<SqlCipherConnection> openWith(const QString& path,
                                                          const QString& password, int flags);
+    // The online backup of the pages alone.
+    void copyPagesTo(const QString& path);
     sqlite3_stmt* prepare(const QString& sql, const Params& params);
     [[noreturn]] void fail(const QString& what) const;
 

@@ -1,9 +1,9 @@
 #include "demo/DemoMaker.h"
 
-#include "app/AppSettings.h"
-#include "app/CheckedSaveFile.h"
-#include "app/Errors.h"
-#include "app/ImagePath.h"
+#include "core/AppSettings.h"
+#include "core/CheckedSaveFile.h"
+#include "core/Errors.h"
+#include "core/ImagePath.h"
 #include "data/PeopleColumns.h"
 #include "data/Schema.h"
 #include "data/SqlCipherConnection.h"

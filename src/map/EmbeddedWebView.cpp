@@ -1,6 +1,6 @@
 #include "map/EmbeddedWebView.h"
 
-#include "app/Dialogs.h"
+#include "ui/Dialogs.h"
 
 #include <QLabel>
 #include <QUrl>

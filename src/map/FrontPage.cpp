@@ -1,12 +1,12 @@
 #include "map/FrontPage.h"
 
-#include "app/AppState.h"
-#include "app/ConfigIni.h"
-#include "app/Dialogs.h"
-#include "app/PageControl.h"
-#include "app/PictureBox.h"
+#include "app/TFMain.h"
+#include "core/AppState.h"
+#include "core/ConfigIni.h"
 #include "map/EmbeddedWebView.h"
-#include "map/TFMain.h"
+#include "ui/Dialogs.h"
+#include "ui/PageControl.h"
+#include "ui/PictureBox.h"
 
 #include <QEvent>
 #include <QFileInfo>

@@ -1,17 +1,19 @@
 #include "map/LinkEditor.h"
 
-#include "app/Dialogs.h"
-#include "app/ImagePath.h"
-#include "app/PageControl.h"
-#include "app/PictureBox.h"
-#include "app/SharedRoutines.h"
+#include "app/TFMain.h"
+#include "core/ImagePath.h"
+#include "core/Text.h"
 #include "data/DataModule.h"
 #include "data/Statements.h"
 #include "map/MapNavigator.h"
+#include "map/MapZoom.h"
 #include "map/Marker.h"
 #include "map/RegionPanel.h"
-#include "map/TFMain.h"
 #include "map/Tfsz_link.h"
+#include "ui/Dialogs.h"
+#include "ui/PageControl.h"
+#include "ui/PictureBox.h"
+#include "ui/SharedRoutines.h"
 
 #include <QAction>
 #include <QFile>
@@ -64,14 +66,14 @@ PictureBox* LinkEditor::addMarker(QWidget* canvas, const QString& name,
         m_main.map->createMarker(canvas, 0, name, QPoint(m_main.LastMouseX, m_main.LastMouseY));
     qint64 id = 0;
     try {
-        id = insert(m_main.map->storedPosition(marker));
+        id = insert(m_main.map->zoom->storedPosition(marker));
     } catch (...) {
         delete marker;
         throw;
     }
     // The row just inserted, not the first row that happens to carry the same name.
     marker->setTag(int(id));
-    MapNavigator::fitCanvas(canvas);
+    MapZoom::fitCanvas(canvas);
     return marker;
 }
 

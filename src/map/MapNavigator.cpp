@@ -1,26 +1,26 @@
 #include "map/MapNavigator.h"
 
-#include "app/AppState.h"
-#include "app/Errors.h"
-#include "app/ImagePath.h"
-#include "app/PageControl.h"
-#include "app/PictureBox.h"
-#include "app/SharedRoutines.h"
-#include "app/ZoomBar.h"
+#include "app/TFMain.h"
+#include "core/AppState.h"
+#include "core/Errors.h"
+#include "core/ImagePath.h"
+#include "core/Text.h"
 #include "data/DataModule.h"
 #include "data/Statements.h"
-#include "map/MapCoordinates.h"
+#include "map/MapZoom.h"
 #include "map/Marker.h"
-#include "map/TFMain.h"
+#include "ui/PageControl.h"
+#include "ui/PictureBox.h"
+#include "ui/PictureFiles.h"
+#include "ui/QuietChanges.h"
+#include "ui/SharedRoutines.h"
+#include "ui/ZoomBar.h"
 
 #include <QFileInfo>
-#include <QImageReader>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 
 namespace tessaly {
@@ -36,62 +36,6 @@ QString shownPath(const QString& name, const QString& suffix) {
 bool pictureExists(const QString& path) {
     return !path.isEmpty() && QFileInfo::exists(path);
 }
-
-QPixmap drawnPin() {
-    QPixmap pin(16, 24);
-    pin.fill(Qt::transparent);
-    QPainter p(&pin);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath body;
-    body.moveTo(8, 23);
-    body.cubicTo(2, 14, 1, 11, 1, 8);
-    body.arcTo(1, 1, 14, 14, 180, -180);
-    body.cubicTo(15, 11, 14, 14, 8, 23);
-    p.setPen(QPen(QColor(120, 0, 0), 1));
-    p.setBrush(QColor(220, 30, 30));
-    p.drawPath(body);
-    p.setBrush(Qt::white);
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(QPointF(8, 8), 3, 3);
-    return pin;
-}
-
-// Many markers made, freed or moved while their canvas is hidden cost one repaint when it
-// shows again, and hiding is cheaper than suspending updates.
-class HiddenWhileChanged {
-public:
-    explicit HiddenWhileChanged(QWidget* widget) : m_widget(widget), m_was(widget->isVisible()) {
-        if (m_was) {
-            m_widget->hide();
-        }
-    }
-    ~HiddenWhileChanged() {
-        if (m_was) {
-            m_widget->show();
-        }
-    }
-    HiddenWhileChanged(const HiddenWhileChanged&) = delete;
-    HiddenWhileChanged& operator=(const HiddenWhileChanged&) = delete;
-
-private:
-    QWidget* m_widget;
-    bool m_was;
-};
-
-// Changes of widgets that cannot be hidden repaint once, when updates come back.
-class BatchedUpdates {
-public:
-    explicit BatchedUpdates(QWidget* widget) : m_widget(widget), m_was(widget->updatesEnabled()) {
-        m_widget->setUpdatesEnabled(false);
-    }
-    ~BatchedUpdates() { m_widget->setUpdatesEnabled(m_was); }
-    BatchedUpdates(const BatchedUpdates&) = delete;
-    BatchedUpdates& operator=(const BatchedUpdates&) = delete;
-
-private:
-    QWidget* m_widget;
-    bool m_was;
-};
 
 // Marks the marker whose own event is being handled, also when the handler throws.
 class BusyMarker {
@@ -111,10 +55,7 @@ private:
 }  // namespace
 
 MapNavigator::MapNavigator(TFMain& main) : QObject(&main), m_main(main) {
-    connect(m_main.Trk1, &ZoomBar::changing, this, &MapNavigator::Trk1Changing);
-    connect(m_main.Trk1, &ZoomBar::changed, this, &MapNavigator::Trk1Change);
-    connect(m_main.Trk2, &ZoomBar::changing, this, &MapNavigator::Trk2Changing);
-    connect(m_main.Trk2, &ZoomBar::changed, this, &MapNavigator::SpinEdit2Change);
+    zoom = new MapZoom(m_main, this);
     connect(m_main.Image1, &PictureBox::mouseMoved, this, &MapNavigator::Image1MouseMove);
     connect(m_main.Image2, &PictureBox::mouseMoved, this, &MapNavigator::Image2MouseMove);
     connect(m_main.Image2, &PictureBox::clicked, this, &MapNavigator::Image2Click);
@@ -134,34 +75,10 @@ QWidget* MapNavigator::planCanvas() const {
 
 // --- pictures -----------------------------------------------------------------------------
 
-bool MapNavigator::loadPicture(PictureBox* target, const QString& path) {
-    try {
-        target->loadFile(path);
-        return true;
-    } catch (const AppError& e) {
-        target->clearPicture();
-        PlainMessage(e.message());
-        return false;
-    }
-}
-
 QPixmap MapNavigator::markerPicture() {
-    if (!m_markerPicture.isNull()) {
-        return m_markerPicture;
+    if (m_markerPicture.isNull()) {
+        m_markerPicture = readMarkerPicture(AppPath + QStringLiteral("123.bmp"));
     }
-    const QString path = AppPath + QStringLiteral("123.bmp");
-    if (!QFileInfo::exists(path)) {
-        ShowInfo(QStringLiteral("关键性文件丢失") + path);
-    } else {
-        QImageReader reader(path);
-        const QImage image = reader.read();
-        if (!image.isNull()) {
-            m_markerPicture = QPixmap::fromImage(image);
-            return m_markerPicture;
-        }
-        ShowInfo(QStringLiteral("无法读取图片文件：%1\n%2").arg(path, reader.errorString()));
-    }
-    m_markerPicture = drawnPin();
     return m_markerPicture;
 }
 
@@ -240,7 +157,7 @@ void MapNavigator::LoadAreaMarkers() {
                          QPoint(rows.value(QStringLiteral("aleft")).toInt(),
                                 rows.value(QStringLiteral("atop")).toInt()));
         }
-        fitCanvas(canvas);
+        MapZoom::fitCanvas(canvas);
     }
     m_main.pc1->setActivePageIndex(1);
 }
@@ -265,7 +182,7 @@ void MapNavigator::LoadBuildingMarkers(const QString& area) {
                                                  rows.value(QStringLiteral("atop")).toInt()));
             m_main.lst_ld->addItem(QString::number(++number) + QLatin1Char('-') + marker->hint());
         }
-        fitCanvas(canvas);
+        MapZoom::fitCanvas(canvas);
     }
     m_main.pc1->setActivePageIndex(2);
 }
@@ -299,9 +216,9 @@ void MapNavigator::ShowCommunityMap() {
     m_main.Trk1->setPosition(100);
     m_main.Trk1->setChangeAttached(true);
     image->move(0, -8);
-    m_mapZoom = 100;
-    fitCanvas(mapCanvas());
-    m_main.Trk1->setPosition(FitMapZoom());
+    zoom->resetMap();
+    MapZoom::fitCanvas(mapCanvas());
+    m_main.Trk1->setPosition(zoom->FitMapZoom());
 }
 
 void MapNavigator::ShowAreaPlan() {
@@ -313,12 +230,12 @@ void MapNavigator::ShowAreaPlan() {
     m_main.PlanBaseWidth = base.width();
     m_main.PlanBaseHeight = base.height();
     // The new markers sit at their stored positions and the plan at its natural size.
-    m_planZoom = 100;
-    fitCanvas(planCanvas());
+    zoom->resetPlan();
+    MapZoom::fitCanvas(planCanvas());
     ZoomBar* bar = m_main.Trk2;
     bar->setChangeAttached(false);
     bar->setPosition(100);
-    const int fit = FitPlanZoom();
+    const int fit = zoom->FitPlanZoom();
     bar->setChangeAttached(true);
     bar->setPosition(fit);
 }
@@ -416,15 +333,15 @@ void MapNavigator::bmp1_sampleMouseUp(PictureBox* marker, QMouseEvent* event) {
         // or the marker would follow the mouse with no button held.
         try {
             PictureBox* moved = m_main.SelMarker ? m_main.SelMarker : marker;
-            const QPoint stored = storedPosition(moved);
+            const QPoint stored = zoom->storedPosition(moved);
             m_main.dm().cn->exec(sql::updateMarkerPosition,
                                  {stored.x(), stored.y(), Marker::tagOf(moved)});
         } catch (...) {
             endPress();
-            fitCanvas(marker->parentWidget());
+            MapZoom::fitCanvas(marker->parentWidget());
             throw;
         }
-        fitCanvas(marker->parentWidget());
+        MapZoom::fitCanvas(marker->parentWidget());
     }
     endPress();
     if (!dragged && event->button() == Qt::RightButton) {
@@ -445,101 +362,6 @@ void MapNavigator::Image2MouseMove(QMouseEvent* event) {
 
 void MapNavigator::Image2Click() {
     m_main.ScrollBox2->setFocus();
-}
-
-// --- zoom ---------------------------------------------------------------------------------
-
-int MapNavigator::shownZoom(const QWidget* canvas) const {
-    if (canvas && canvas == mapCanvas()) {
-        return m_mapZoom;
-    }
-    if (canvas && canvas == planCanvas()) {
-        return m_planZoom;
-    }
-    return 100;
-}
-
-QPoint MapNavigator::storedPosition(const QWidget* marker) const {
-    const int zoom = shownZoom(marker->parentWidget());
-    return {MapCoordinates::toStored(marker->x(), zoom),
-            MapCoordinates::toStored(marker->y(), zoom)};
-}
-
-void MapNavigator::fitCanvas(QWidget* canvas) {
-    const QRect covered = canvas->childrenRect();
-    canvas->resize(qMax(1, covered.x() + covered.width()), qMax(1, covered.y() + covered.height()));
-}
-
-void MapNavigator::applyZoom(QWidget* canvas, PictureBox* picture, QSize base, int position,
-                             int& shown) {
-    const HiddenWhileChanged quiet(canvas);
-    picture->setStretch(true);
-    picture->setAutoSize(false);
-    picture->resize(MapCoordinates::scaled(position, base.width(), 100),
-                    MapCoordinates::scaled(position, base.height(), 100));
-    // The ratio is taken to the zoom the positions are shown at: normally the bar's tag, but
-    // a plan loaded while its page was hidden still shows at 100.
-    const int from = shown;
-    for (QObject* child : canvas->children()) {
-        if (auto* control = qobject_cast<PictureBox*>(child)) {
-            control->move(MapCoordinates::scaled(control->x(), position, from),
-                          MapCoordinates::scaled(control->y(), position, from));
-        }
-    }
-    shown = position;
-    fitCanvas(canvas);
-}
-
-void MapNavigator::Trk1Changing() {
-    m_main.Trk1->setTag(m_main.Trk1->position());
-}
-
-void MapNavigator::Trk2Changing() {
-    m_main.Trk2->setTag(m_main.Trk2->position());
-}
-
-void MapNavigator::Trk1Change() {
-    if (m_main.pc1->activePageIndex() != 1) {
-        return;
-    }
-    const int position = m_main.Trk1->position();
-    applyZoom(mapCanvas(), m_main.Image1, QSize(m_main.MapBaseWidth, m_main.MapBaseHeight),
-              position, m_mapZoom);
-    m_main.labrate1->setText(QString::number(position) + QLatin1Char('%'));
-}
-
-void MapNavigator::SpinEdit2Change() {
-    if (m_main.pc1->activePageIndex() != 2) {
-        return;
-    }
-    // The plan leaves its page and comes back; the page control repaints once, at the end.
-    const BatchedUpdates batch(m_main.pc1);
-    m_main.pc1->setActivePage(m_main.sheet_bmp1);
-    const int position = m_main.Trk2->position();
-    applyZoom(planCanvas(), m_main.Image2, QSize(m_main.PlanBaseWidth, m_main.PlanBaseHeight),
-              position, m_planZoom);
-    m_main.labrate2->setText(QString::number(position) + QLatin1Char('%'));
-    m_main.pc1->setActivePage(m_main.sheet_bmp2);
-}
-
-QSize MapNavigator::outerSize(const QScrollArea* box) const {
-    // A hidden page keeps the size it had when last shown, or none at all; every page of the
-    // page control gets the size of the one in view, and the box fills its page.
-    const QWidget* shown = m_main.pc1->currentWidget();
-    if (box->isVisible() || !shown) {
-        return box->size();
-    }
-    return shown->size();
-}
-
-int MapNavigator::FitMapZoom() const {
-    return MapCoordinates::fitZoom(QSize(m_main.MapBaseWidth, m_main.MapBaseHeight),
-                                   outerSize(m_main.ScrollBox1));
-}
-
-int MapNavigator::FitPlanZoom() const {
-    return MapCoordinates::fitZoom(QSize(m_main.PlanBaseWidth, m_main.PlanBaseHeight),
-                                   outerSize(m_main.ScrollBox2));
 }
 
 }  // namespace tessaly

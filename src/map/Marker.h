@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/PictureBox.h"
+#include "ui/PictureBox.h"
 
 namespace tessaly {
 

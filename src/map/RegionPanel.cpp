@@ -1,18 +1,18 @@
 #include "map/RegionPanel.h"
 
-#include "app/AppState.h"
-#include "app/ConfigIni.h"
-#include "app/ImagePath.h"
-#include "app/PageControl.h"
-#include "app/PictureBox.h"
-#include "app/SharedRoutines.h"
-#include "app/TessalyApplication.h"
-#include "app/TextCodec.h"
+#include "app/TFMain.h"
+#include "core/AppState.h"
+#include "core/ConfigIni.h"
+#include "core/ImagePath.h"
+#include "core/Text.h"
+#include "core/TextCodec.h"
 #include "data/DataModule.h"
 #include "data/Statements.h"
 #include "map/MapNavigator.h"
-#include "map/TFMain.h"
-#include "people/BuildingStats.h"
+#include "ui/PageControl.h"
+#include "ui/PictureBox.h"
+#include "ui/PictureFiles.h"
+#include "ui/SharedRoutines.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -106,12 +106,12 @@ void RegionPanel::TreeChange(QTreeWidgetItem* node) {
                          QStringLiteral("image/") + m_main.CurArea + QStringLiteral(".jpg"));
             return;
         }
-        if (!MapNavigator::loadPicture(m_main.Image2, plan)) {
+        if (!loadPicture(m_main.Image2, plan)) {
             return;
         }
         const QString photo = imagePath(m_main.CurArea, QStringLiteral("sj.jpg"));
         if (pictureExists(photo)) {
-            MapNavigator::loadPicture(m_main.Image3, photo);
+            loadPicture(m_main.Image3, photo);
         }
         m_main.pc1->setActivePageIndex(2);
         m_main.map->ShowAreaPlan();
@@ -127,12 +127,12 @@ void RegionPanel::lst_ldClick() {
         m_main.CurBuilding = TextAfter(item->text(), QLatin1Char('-'));
         const QString photo = imagePath(m_main.CurBuilding);
         if (pictureExists(photo)) {
-            MapNavigator::loadPicture(m_main.Image4, photo);
+            loadPicture(m_main.Image4, photo);
         } else {
             m_main.Image4->clearPicture();
         }
         m_main.pc1->setActivePageIndex(4);
-        m_main.stats->ShowBuildingStats();
+        m_main.ShowBuildingStats();
     });
 }
 

@@ -1,9 +1,10 @@
 #include "map/Tfsz_link.h"
 
-#include "app/Named.h"
-#include "app/SharedRoutines.h"
+#include "core/Text.h"
 #include "data/DataModule.h"
 #include "data/Statements.h"
+#include "ui/Named.h"
+#include "ui/SharedRoutines.h"
 
 #include <QCloseEvent>
 #include <QLabel>

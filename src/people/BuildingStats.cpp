@@ -1,12 +1,12 @@
 #include "people/BuildingStats.h"
 
-#include "app/AppState.h"
-#include "app/SharedRoutines.h"
+#include "app/TFMain.h"
+#include "core/AppState.h"
 #include "data/DataModule.h"
 #include "data/Dataset.h"
 #include "data/Statements.h"
-#include "map/TFMain.h"
 #include "people/DataGrid.h"
+#include "ui/SharedRoutines.h"
 
 #include <QHeaderView>
 #include <QLayout>

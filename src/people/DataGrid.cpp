@@ -1,8 +1,7 @@
 #include "people/DataGrid.h"
 
-#include "app/SharedRoutines.h"
-#include "app/TessalyApplication.h"
 #include "data/Dataset.h"
+#include "ui/SharedRoutines.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -161,6 +160,10 @@ void DataGrid::followDataset(int row) {
         scrollTo(target);
     }
     m_following = false;
+}
+
+void DataGrid::commitData(QWidget* editor) {
+    reportErrors([&] { QTableView::commitData(editor); });
 }
 
 void DataGrid::keyPressEvent(QKeyEvent* event) {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "io/ExportTable.h"
 #include "people/DatasetModel.h"
-#include "people/ExportTable.h"
 
 #include <QTableView>
 
@@ -41,6 +41,9 @@ public:
     int textFieldWidth(int chars) const;
 
 protected:
+    // A value the dataset refuses is shown in the standard error box; the editor's signal
+    // never sees the exception.
+    void commitData(QWidget* editor) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

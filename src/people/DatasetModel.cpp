@@ -1,6 +1,5 @@
 #include "people/DatasetModel.h"
 
-#include "app/TessalyApplication.h"
 #include "data/Dataset.h"
 
 namespace tessaly {
@@ -99,7 +98,8 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
     if (value.toString() == m_dataset->valueAt(index.row(), field).toString()) {
         return true;
     }
-    return reportErrors([&] { m_dataset->setValueAt(index.row(), field, value.toString()); });
+    m_dataset->setValueAt(index.row(), field, value.toString());
+    return true;
 }
 
 QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const {

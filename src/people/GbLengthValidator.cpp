@@ -1,6 +1,6 @@
 #include "people/GbLengthValidator.h"
 
-#include "app/TextCodec.h"
+#include "core/TextCodec.h"
 
 namespace tessaly {
 

@@ -1,14 +1,14 @@
 #include "people/GridExporter.h"
 
-#include "app/AppState.h"
-#include "app/Dialogs.h"
-#include "app/Errors.h"
-#include "people/CsvWriter.h"
-#include "people/HtmlWriter.h"
-#include "people/RtfWriter.h"
-#include "people/TabTextWriter.h"
-#include "people/XlsWriter.h"
-#include "people/XlsxWriter.h"
+#include "core/AppState.h"
+#include "core/Errors.h"
+#include "io/CsvWriter.h"
+#include "io/HtmlWriter.h"
+#include "io/RtfWriter.h"
+#include "io/TabTextWriter.h"
+#include "io/XlsWriter.h"
+#include "io/XlsxWriter.h"
+#include "ui/Dialogs.h"
 
 #include <QApplication>
 #include <QDir>

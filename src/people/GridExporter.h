@@ -1,6 +1,6 @@
 #pragma once
 
-#include "people/ExportTable.h"
+#include "io/ExportTable.h"
 
 #include <QString>
 #include <memory>

@@ -1,15 +1,15 @@
 #include "people/HouseholdGrid.h"
 
-#include "app/AppState.h"
-#include "app/PageControl.h"
-#include "app/PictureBox.h"
-#include "app/SharedRoutines.h"
+#include "app/TFMain.h"
+#include "core/AppState.h"
 #include "data/DataModule.h"
 #include "data/Statements.h"
-#include "map/TFMain.h"
 #include "people/HouseholdGridView.h"
 #include "people/HouseholdLayout.h"
 #include "people/RegisterPage.h"
+#include "ui/PageControl.h"
+#include "ui/PictureBox.h"
+#include "ui/SharedRoutines.h"
 
 #include <QScrollArea>
 #include <QScrollBar>

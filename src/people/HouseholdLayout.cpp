@@ -1,6 +1,6 @@
 #include "people/HouseholdLayout.h"
 
-#include "app/SharedRoutines.h"
+#include "core/Text.h"
 
 namespace tessaly {
 

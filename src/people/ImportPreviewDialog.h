@@ -1,7 +1,7 @@
 #pragma once
 
-#include "people/HeaderMatcher.h"
-#include "people/SheetRow.h"
+#include "io/HeaderMatcher.h"
+#include "io/SheetRow.h"
 
 #include <QDialog>
 

@@ -1,8 +1,8 @@
 #include "people/ImportReportDialog.h"
 
-#include "app/AppState.h"
-#include "app/Dialogs.h"
-#include "app/Errors.h"
+#include "core/AppState.h"
+#include "core/Errors.h"
+#include "ui/Dialogs.h"
 
 #include <QDialogButtonBox>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "people/ImportReport.h"
+#include "io/ImportReport.h"
 
 #include <QDialog>
 

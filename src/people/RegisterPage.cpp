@@ -1,22 +1,20 @@
 #include "people/RegisterPage.h"
 
-#include "app/AppState.h"
-#include "app/Dialogs.h"
-#include "app/ImagePath.h"
-#include "app/Named.h"
-#include "app/PictureBox.h"
-#include "app/SharedRoutines.h"
-#include "app/TessalyApplication.h"
+#include "app/TFMain.h"
+#include "core/AppState.h"
+#include "core/ImagePath.h"
 #include "data/DataModule.h"
 #include "data/Dataset.h"
 #include "data/PeopleColumns.h"
 #include "data/Statements.h"
-#include "map/MapNavigator.h"
-#include "map/TFMain.h"
 #include "people/DataGrid.h"
 #include "people/GridExporter.h"
 #include "people/PeopleGridColumns.h"
 #include "people/TFPeople.h"
+#include "ui/Dialogs.h"
+#include "ui/Named.h"
+#include "ui/PictureBox.h"
+#include "ui/SharedRoutines.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -216,7 +214,7 @@ void RegisterPage::MenuItem2Click() {
     if (!path.isEmpty() && QFileInfo(path).isFile()) {
         m_main.Image2->loadFile(path);
         m_main.Image2->setAutoSize(true);
-        m_main.map->ShowAreaPlan();
+        m_main.ShowAreaPlan();
     } else {
         // A name that would leave image/ has no picture; the message still shows what it named.
         PlainMessage(QStringLiteral("没有对应辖区的图片！\n") + AppPath + QStringLiteral("image/") +

@@ -1,17 +1,17 @@
 #include "people/SpreadsheetImport.h"
 
-#include "app/AppSettings.h"
-#include "app/AppState.h"
-#include "app/ConfigIni.h"
-#include "app/Dialogs.h"
-#include "app/Errors.h"
+#include "core/AppSettings.h"
+#include "core/AppState.h"
+#include "core/ConfigIni.h"
+#include "core/Errors.h"
 #include "data/Connection.h"
-#include "people/HeaderMatcher.h"
-#include "people/ImportJob.h"
+#include "io/HeaderMatcher.h"
+#include "io/ImportJob.h"
+#include "io/SpreadsheetReader.h"
 #include "people/ImportPreviewDialog.h"
 #include "people/ImportReportDialog.h"
 #include "people/SheetPickDialog.h"
-#include "people/SpreadsheetReader.h"
+#include "ui/Dialogs.h"
 
 #include <QApplication>
 #include <QCursor>

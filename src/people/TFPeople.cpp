@@ -1,10 +1,9 @@
 #include "people/TFPeople.h"
 
-#include "app/SharedRoutines.h"
-#include "app/TessalyApplication.h"
 #include "data/Dataset.h"
 #include "data/PeopleColumns.h"
 #include "people/GbLengthValidator.h"
+#include "ui/SharedRoutines.h"
 
 #include <QCheckBox>
 #include <QComboBox>

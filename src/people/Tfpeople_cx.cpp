@@ -1,7 +1,5 @@
 #include "people/Tfpeople_cx.h"
 
-#include "app/Named.h"
-#include "app/TessalyApplication.h"
 #include "data/Connection.h"
 #include "data/Dataset.h"
 #include "data/PeopleColumns.h"
@@ -9,6 +7,8 @@
 #include "people/DataGrid.h"
 #include "people/GridExporter.h"
 #include "people/PeopleGridColumns.h"
+#include "ui/Named.h"
+#include "ui/SharedRoutines.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>

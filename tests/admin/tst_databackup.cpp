@@ -1,7 +1,8 @@
 #include "TestSupport.h"
 
 #include "admin/DataBackup.h"
-#include "app/Errors.h"
+#include "core/Errors.h"
+#include "data/PgConnection.h"
 #include "data/SqlCipherConnection.h"
 
 #include <QDir>
@@ -218,7 +219,8 @@ void tst_DataBackup::serverDumpWithoutPgDump() {
     {
         PathWithout noTools;
         try {
-            DataBackup::dumpServer(folder.file("back/x"));
+            PgConnection::dump(PgConnection::conninfoFromLinkFile(folder.file("dorn.udl")),
+                               folder.file("back/x"));
         } catch (const AppError& e) {
             message = e.message();
         }
@@ -237,7 +239,8 @@ void tst_DataBackup::serverDumpHidesThePassword() {
     folder.writeFile("dorn.udl", "host=127.0.0.1 password=geheim42 geheim42=1\n");
     QString message;
     try {
-        DataBackup::dumpServer(folder.file("back/x"));
+        PgConnection::dump(PgConnection::conninfoFromLinkFile(folder.file("dorn.udl")),
+                           folder.file("back/x"));
     } catch (const AppError& e) {
         message = e.message();
     }

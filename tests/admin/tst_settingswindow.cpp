@@ -1,10 +1,10 @@
 #include "TestSupport.h"
 
 #include "admin/Tfsz_sys.h"
-#include "app/ConfigIni.h"
+#include "app/TFMain.h"
+#include "core/ConfigIni.h"
 #include "data/DataModule.h"
 #include "data/DbError.h"
-#include "map/TFMain.h"
 
 #include <QCheckBox>
 #include <QDialog>

@@ -18,9 +18,8 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
-// Connects the way start-up does and reports what the clerk saw.
+// Connects the way start-up does; a failure only leaves DbConnected false.
 bool connectsAs(const QString& kind) {
-    Dialogs::reset();
     qputenv("TESSALY_DB_KIND", kind.toUtf8());
     TFdm dm;
     qunsetenv("TESSALY_DB_KIND");
@@ -32,8 +31,6 @@ bool connectsAs(const QString& kind) {
 class TestConnection : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { Dialogs::reset(); }
-
     void statementsBindValues_data() { TESSALY_BOTH_BACKENDS_DATA(); }
     void statementsBindValues() {
         QFETCH(QString, kind);
@@ -118,9 +115,7 @@ private Q_SLOTS:
             kind = QStringLiteral("ACCESS");
         }
         QVERIFY(!connectsAs(kind));
-        QCOMPARE(Dialogs::texts(Dialogs::Kind::Plain),
-                 QStringList{QStringLiteral("数据库连接失败！")});
-        QCOMPARE(Dialogs::records().size(), 1);
+        QVERIFY(!DbConnected);
         if (setup == QLatin1String("missing") || kind == QLatin1String("SQL")) {
             QVERIFY2(!QFile::exists(db), "a failed connection must never create a database file");
         }
@@ -138,7 +133,6 @@ private Q_SLOTS:
             test::makeSqlCipherDatabase();
         }
         QVERIFY(connectsAs(kind));
-        QVERIFY(Dialogs::records().isEmpty());
         QCOMPARE(DbKind, kind);
     }
 

@@ -8,8 +8,6 @@ using namespace tessaly;
 class TestUpgradeSchema : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { Dialogs::reset(); }
-
     void versionStates_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("state");
@@ -41,7 +39,7 @@ private Q_SLOTS:
         }
         Connection* raw = cn.get();
         TFdm dm(std::move(cn));
-        dm.UpgradeSchema();
+        QCOMPARE(dm.UpgradeSchema(), upgrades);
 
         const ResultSet ver = raw->query(QStringLiteral("select ver from ver"));
         QCOMPARE(ver.rowCount(), 1);
@@ -51,14 +49,10 @@ private Q_SLOTS:
         QCOMPARE(sizes.value(0, 0).toInt(), 3);  // areas are never touched
         QCOMPARE(sizes.value(1, 0).toInt(), upgrades ? 8 : 20);
         QCOMPARE(sizes.value(1, 1).toInt(), upgrades ? 8 : 4);
-        QCOMPARE(Dialogs::texts(Dialogs::Kind::Info),
-                 upgrades ? QStringList{QStringLiteral("升级数据库完成")} : QStringList{});
 
-        // The next start shows nothing and changes nothing.
-        Dialogs::reset();
+        // The next start upgrades nothing and changes nothing.
         raw->exec(QStringLiteral("update dwb set aheight=30 where lb=1"));
-        dm.UpgradeSchema();
-        QVERIFY(Dialogs::records().isEmpty());
+        QVERIFY(!dm.UpgradeSchema());
         QCOMPARE(
             raw->query(QStringLiteral("select aheight from dwb where lb=1")).value(0, 0).toInt(),
             30);

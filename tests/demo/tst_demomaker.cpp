@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
-#include "app/AppSettings.h"
-#include "app/Errors.h"
+#include "core/AppSettings.h"
+#include "core/Errors.h"
 #include "data/SqlCipherConnection.h"
 #include "demo/DemoCommunity.h"
 #include "demo/DemoMaker.h"

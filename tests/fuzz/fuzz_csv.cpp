@@ -1,6 +1,6 @@
 // libFuzzer target: any bytes read as a CSV or text file, every row, never a crash.
-#include "app/Errors.h"
-#include "people/CsvReader.h"
+#include "core/Errors.h"
+#include "io/CsvReader.h"
 
 #include <QBuffer>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // libFuzzer target: any bytes read as an .xls workbook, every sheet, never a crash. FreeXL
 // reads files by name only, so each input goes through one scratch file.
-#include "app/Errors.h"
-#include "people/XlsReader.h"
+#include "core/Errors.h"
+#include "io/XlsReader.h"
 
 #include <QCoreApplication>
 #include <QDir>

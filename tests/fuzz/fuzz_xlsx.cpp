@@ -1,6 +1,6 @@
 // libFuzzer target: any bytes read as an .xlsx workbook, every sheet, never a crash.
-#include "app/Errors.h"
-#include "people/XlsxReader.h"
+#include "core/Errors.h"
+#include "io/XlsxReader.h"
 
 #include <QBuffer>
 #include <cstddef>

@@ -2,10 +2,10 @@
 
 #include "TestSupport.h"
 
+#include "app/TFMain.h"
 #include "data/DataModule.h"
 #include "data/Statements.h"
 #include "map/Marker.h"
-#include "map/TFMain.h"
 
 #include <QApplication>
 #include <QImage>

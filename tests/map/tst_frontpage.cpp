@@ -1,12 +1,12 @@
 #include "TestSupport.h"
 
-#include "app/ConfigIni.h"
-#include "app/PageControl.h"
-#include "app/PictureBox.h"
+#include "app/TFMain.h"
+#include "core/ConfigIni.h"
 #include "data/DataModule.h"
 #include "map/FrontPage.h"
-#include "map/TFMain.h"
 #include "map/WebView.h"
+#include "ui/PageControl.h"
+#include "ui/PictureBox.h"
 
 #include <QDir>
 #include <QFileInfo>

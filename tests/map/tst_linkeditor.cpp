@@ -1,7 +1,6 @@
 #include "TestSupport.h"
 
-#include "app/PageControl.h"
-#include "app/ZoomBar.h"
+#include "app/TFMain.h"
 #include "data/DataModule.h"
 #include "data/DbError.h"
 #include "data/Statements.h"
@@ -9,8 +8,9 @@
 #include "map/MapNavigator.h"
 #include "map/Marker.h"
 #include "map/RegionPanel.h"
-#include "map/TFMain.h"
 #include "map/Tfsz_link.h"
+#include "ui/PageControl.h"
+#include "ui/ZoomBar.h"
 
 #include <QAction>
 #include <QDir>

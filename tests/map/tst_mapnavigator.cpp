@@ -1,10 +1,11 @@
 #include "TestSupport.h"
 
 #include "MapFixture.h"
-#include "app/PageControl.h"
-#include "app/ZoomBar.h"
 #include "map/MapCoordinates.h"
 #include "map/MapNavigator.h"
+#include "map/MapZoom.h"
+#include "ui/PageControl.h"
+#include "ui/ZoomBar.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -390,13 +391,13 @@ private Q_SLOTS:
         f.w->map->ShowAreaPlan();
         QCOMPARE(f.w->Trk2->position(), 50);
         QCOMPARE(f.w->Image2->width(), m_planBox.width() * 2);  // not scaled off its page
-        QCOMPARE(f.w->map->shownZoom(f.planCanvas()), 100);
+        QCOMPARE(f.w->map->zoom->shownZoom(f.planCanvas()), 100);
 
         // Link editing places a building there, then the clerk zooms and drags it.
         f.w->pc1->setActivePageIndex(2);
         const int id = f.building(QStringLiteral("新楼"), QStringLiteral("空苑"), 200, 100);
         Marker* m = f.w->map->createMarker(f.planCanvas(), id, QStringLiteral("新楼"), {200, 100});
-        QCOMPARE(f.w->map->storedPosition(m), QPoint(200, 100));
+        QCOMPARE(f.w->map->zoom->storedPosition(m), QPoint(200, 100));
         f.w->Trk2->setPosition(40);
         QCOMPARE(f.w->Image2->width(), MapCoordinates::scaled(m_planBox.width() * 2, 40, 100));
         QCOMPARE(m->pos(), QPoint(80, 40));  // from the 100 percent it was shown at

@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 
 #include "MapFixture.h"
-#include "app/PageControl.h"
 #include "map/RegionPanel.h"
+#include "ui/PageControl.h"
 
 #include <QListWidget>
 #include <QTreeWidget>

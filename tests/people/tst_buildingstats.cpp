@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 
+#include "app/TFMain.h"
 #include "data/DataModule.h"
 #include "data/Dataset.h"
-#include "map/TFMain.h"
 #include "people/BuildingStats.h"
 #include "people/DataGrid.h"
 

@@ -1,13 +1,13 @@
 #include "TestSupport.h"
 
-#include "app/PageControl.h"
-#include "app/PictureBox.h"
+#include "app/TFMain.h"
 #include "data/DataModule.h"
-#include "map/TFMain.h"
 #include "people/HouseholdGrid.h"
 #include "people/HouseholdGridView.h"
 #include "people/HouseholdLayout.h"
 #include "people/RegisterPage.h"
+#include "ui/PageControl.h"
+#include "ui/PictureBox.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>

@@ -1,9 +1,9 @@
 #include "TestSupport.h"
 
-#include "app/TextCodec.h"
+#include "app/TFMain.h"
+#include "core/TextCodec.h"
 #include "data/DataModule.h"
 #include "data/Dataset.h"
-#include "map/TFMain.h"
 #include "people/DataGrid.h"
 #include "people/Tfpeople_cx.h"
 

@@ -1,15 +1,15 @@
 #include "TestSupport.h"
 
-#include "app/PageControl.h"
-#include "app/PictureBox.h"
-#include "app/TextCodec.h"
+#include "app/TFMain.h"
+#include "core/TextCodec.h"
 #include "data/DataModule.h"
 #include "data/Dataset.h"
 #include "data/PeopleColumns.h"
-#include "map/TFMain.h"
 #include "people/DataGrid.h"
 #include "people/RegisterPage.h"
 #include "people/TFPeople.h"
+#include "ui/PageControl.h"
+#include "ui/PictureBox.h"
 
 #include <QAction>
 #include <QComboBox>

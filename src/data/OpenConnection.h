@@ -1,0 +1,15 @@
+#pragma once
+
+#include "data/Connection.h"
+
+#include <QString>
+#include <memory>
+
+namespace tessaly {
+
+// The connection of a database kind in an application folder (ending in "/"): "MDB" the
+// encrypted file folder + "vemra.udl" (made new when create is set), "SQL" the server that
+// folder + "dorn.udl" names. Throws DbError, also for an unknown kind.
+std::unique_ptr<Connection> openConnection(const QString& kind, const QString& folder, bool create);
+
+}  // namespace tessaly

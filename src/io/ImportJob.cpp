@@ -1,0 +1,218 @@
+#include "io/ImportJob.h"
+
+#include "core/Errors.h"
+#include "data/Connection.h"
+#include "data/PeopleColumns.h"
+#include "data/Statements.h"
+#include "io/HeaderMatcher.h"
+#include "io/SpreadsheetReader.h"
+
+namespace tessaly {
+
+namespace {
+
+const PeopleColumn* peopleColumn(const QString& field) {
+    for (const PeopleColumn& c : kPeopleColumns) {
+        if (field.compare(QLatin1String(c.field), Qt::CaseInsensitive) == 0) {
+            return &c;
+        }
+    }
+    return nullptr;
+}
+
+// Identity numbers compare without surrounding blanks and with the check letter in capitals.
+QString identityKey(const QString& id) {
+    return id.trimmed().toUpper();
+}
+
+// The column widths count characters as the databases do, not UTF-16 units.
+qsizetype characters(const QString& text) {
+    qsizetype n = text.size();
+    for (const QChar c : text) {
+        if (c.isLowSurrogate()) {
+            --n;
+        }
+    }
+    return n;
+}
+
+QString caption(const PeopleColumn* c) {
+    return QString::fromUtf8(c->caption);
+}
+
+}  // namespace
+
+ImportJob::ImportJob(Connection& connection, SpreadsheetReader& reader,
+                     ImportDescription description)
+    : m_cn(connection), m_reader(reader), m_d(std::move(description)) {}
+
+QString ImportJob::insertStatement(const QStringList& fields) {
+    QStringList names;
+    for (const QString& f : fields) {
+        const PeopleColumn* c = peopleColumn(f);
+        if (!c) {
+            throw AppError(QStringLiteral("人口库中没有“%1”这一栏，无法导入。").arg(f));
+        }
+        // Only the fixed column names ever reach the statement text.
+        names << QString::fromLatin1(c->field);
+    }
+    return sql::insertPerson(names);
+}
+
+void ImportJob::prepare() {
+    if (m_d.fields.isEmpty() || m_d.fields.size() != m_d.sourceColumns.size()) {
+        throw AppError(QStringLiteral("导入说明有误：栏目与表格列没有一一对应。"));
+    }
+    m_insert = insertStatement(m_d.fields);
+    m_columns.clear();
+    m_building = m_name = m_identity = -1;
+    m_bareHeaders.clear();
+    m_existing.clear();
+    m_inFile.clear();
+    bool anyMapped = false;
+    for (qsizetype i = 0; i < m_d.fields.size(); ++i) {
+        const PeopleColumn* c = peopleColumn(m_d.fields[i]);
+        if (m_columns.contains(c)) {
+            throw AppError(
+                QStringLiteral("导入说明有误：栏目“%1”出现了两次。").arg(QLatin1String(c->field)));
+        }
+        m_columns << c;
+        anyMapped = anyMapped || m_d.sourceColumns[i] >= 0;
+        const QLatin1String field(c->field);
+        int* index = field == QLatin1String("dwhzlh1") ? &m_building
+                     : field == QLatin1String("xm1")   ? &m_name
+                     : field == QLatin1String("sfzh1") ? &m_identity
+                                                       : nullptr;
+        if (index && m_d.sourceColumns[i] >= 0) {
+            *index = int(i);
+        }
+    }
+    if (!anyMapped) {
+        throw AppError(QStringLiteral("没有选择要导入的列。"));
+    }
+    for (const QString& h : std::as_const(m_d.headers)) {
+        m_bareHeaders << HeaderMatcher::withoutBlanks(h);
+    }
+}
+
+void ImportJob::loadIdentityNumbers() {
+    if (m_identity < 0) {
+        return;
+    }
+    const ResultSet ids = m_cn.query(sql::selectIdNumbers);
+    m_existing.reserve(ids.rowCount());
+    for (int r = 0; r < ids.rowCount(); ++r) {
+        const QString key = identityKey(ids.text(r, 0));
+        if (!key.isEmpty()) {
+            m_existing.insert(key);
+        }
+    }
+}
+
+ImportReport ImportJob::run(const Progress& progress) {
+    prepare();
+    ImportReport report;
+    report.sheetName = m_reader.sheetNames().value(m_d.sheet);
+
+    Transaction tx(m_cn);
+    loadIdentityNumbers();
+    qint64 rowsRead = 0;
+    const bool complete = m_reader.readRows(m_d.sheet, [&](const SheetRow& row) {
+        ++rowsRead;
+        if (row.number > m_d.headerRow) {
+            importRow(row, report);
+        }
+        return !progress || progress(row.permille, rowsRead);
+    });
+    if (!complete) {
+        report.cancelled = true;
+        report.imported = 0;
+        report.skipped.clear();
+        return report;  // the transaction rolls back
+    }
+    tx.commit();
+    return report;
+}
+
+void ImportJob::importRow(const SheetRow& row, ImportReport& report) {
+    QStringList values;
+    values.reserve(m_d.fields.size());
+    bool blank = true;
+    for (const int source : std::as_const(m_d.sourceColumns)) {
+        values << (source >= 0 ? row.cell(source).trimmed() : QString());
+        blank = blank && values.last().isEmpty();
+    }
+    if (blank) {
+        return;  // nothing of a person in it
+    }
+    const QString reason = reasonToSkip(row, values);
+    if (!reason.isEmpty()) {
+        report.skipped.append({row.number, reason});
+        return;
+    }
+    // An empty cell is stored as NULL, as the entry window stores an empty field.
+    Params params;
+    params.reserve(values.size());
+    for (const QString& v : std::as_const(values)) {
+        params << (v.isEmpty() ? QVariant() : QVariant(v));
+    }
+    m_cn.exec(m_insert, params);
+    ++report.imported;
+    if (m_identity >= 0 && !values[m_identity].isEmpty()) {
+        m_inFile.insert(identityKey(values[m_identity]), row.number);
+    }
+}
+
+QString ImportJob::reasonToSkip(const SheetRow& row, const QStringList& values) const {
+    // A page header repeated further down the sheet.
+    int filled = 0;
+    int asHeader = 0;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const int source = m_d.sourceColumns[i];
+        if (!values[i].isEmpty()) {
+            ++filled;
+            if (source < m_bareHeaders.size() &&
+                HeaderMatcher::withoutBlanks(values[i]) == m_bareHeaders[source]) {
+                ++asHeader;
+            }
+        }
+    }
+    if (filled >= 2 && asHeader == filled) {
+        return QStringLiteral("重复的表头行");
+    }
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (m_d.sourceColumns[i] >= 0 && row.isLost(m_d.sourceColumns[i])) {
+            return QStringLiteral(
+                       "“%1”在表格中存为数字，末几位已丢失（%2），"
+                       "请把该列设为文本格式、填入完整号码后重新导入")
+                .arg(caption(m_columns[i]), values[i]);
+        }
+    }
+    if ((m_building < 0 || values[m_building].isEmpty()) &&
+        (m_name < 0 || values[m_name].isEmpty())) {
+        return QStringLiteral("单位或组楼号和姓名都为空");
+    }
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const qsizetype length = characters(values[i]);
+        if (length > m_columns[i]->width) {
+            return QStringLiteral("“%1”超过%2个字符（有%3个字符）")
+                .arg(caption(m_columns[i]))
+                .arg(m_columns[i]->width)
+                .arg(length);
+        }
+    }
+    if (m_identity >= 0 && !values[m_identity].isEmpty()) {
+        const QString id = identityKey(values[m_identity]);
+        if (m_existing.contains(id)) {
+            return QStringLiteral("身份证号“%1”在人口库中已有，未覆盖").arg(values[m_identity]);
+        }
+        if (m_inFile.contains(id)) {
+            return QStringLiteral("身份证号“%1”与第%2行重复")
+                .arg(values[m_identity])
+                .arg(m_inFile.value(id));
+        }
+    }
+    return {};
+}
+
+}  // namespace tessaly

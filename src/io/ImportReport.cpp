@@ -1,0 +1,33 @@
+#include "io/ImportReport.h"
+
+#include "core/CheckedSaveFile.h"
+
+namespace tessaly {
+
+QString ImportReport::trimmingNote() {
+    return QStringLiteral("各单元格首尾的空格已去掉，空单元格存为空值");
+}
+
+QString ImportReport::text() const {
+    QString out;
+    out += QStringLiteral("导入文件：%1\n").arg(fileName);
+    out += QStringLiteral("工作表：%1\n").arg(sheetName);
+    if (cancelled) {
+        out += QStringLiteral("导入已取消，人口库没有改动。\n");
+        return out;
+    }
+    out += QStringLiteral("成功导入：%1行（%2）\n").arg(imported).arg(trimmingNote());
+    out += QStringLiteral("跳过：%1行\n").arg(skipped.size());
+    for (const Skipped& s : skipped) {
+        out += QStringLiteral("第%1行：%2\n").arg(s.row).arg(s.reason);
+    }
+    return out;
+}
+
+void ImportReport::save(const QString& path) const {
+    QString content = text();
+    content.replace('\n', QLatin1String("\r\n"));
+    CheckedSaveFile::replace(path, QStringLiteral("报告"), "\xEF\xBB\xBF" + content.toUtf8());
+}
+
+}  // namespace tessaly

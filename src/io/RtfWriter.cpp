@@ -1,0 +1,142 @@
+#include "io/RtfWriter.h"
+
+#include "io/ExportFile.h"
+
+#include <algorithm>
+
+namespace tessaly {
+
+namespace {
+
+// Twips per half-width character at 10 points, the cell's inner margin, and the width
+// between the margins of a landscape A4 page.
+constexpr int kTwipsPerChar = 130;
+constexpr int kCellGap = 60;
+constexpr int kPageWidth = 16838 - 2 * 720;
+
+// The right edge of each cell: as wide as the content needs, narrowed to fit the page
+// (text then wraps inside the cells).
+QList<int> cellEdges(const QList<int>& chars) {
+    QList<double> widths;
+    double total = 0;
+    for (const int c : chars) {
+        widths << std::clamp(c, 2, 40) * kTwipsPerChar + 2 * kCellGap;
+        total += widths.last();
+    }
+    const double scale = total > kPageWidth ? kPageWidth / total : 1.0;
+    QList<int> edges;
+    double right = 0;
+    for (const double w : widths) {
+        right += std::max(w * scale, 4.0 * kTwipsPerChar);
+        edges << int(right);
+    }
+    return edges;
+}
+
+QByteArray rowDefinition(const QList<int>& edges, bool header) {
+    // Each cell draws its bottom and right border; the left edge and (on the header row, which
+    // every page repeats) the top edge close the grid. Half the bytes of four borders a cell.
+    static const QByteArray rule = "\\brdrs\\brdrw10";
+    QByteArray def = "\\trowd\\trgaph60\\trleft0\\trkeep";  // a row never splits over pages
+    if (header) {
+        def += "\\trhdr";
+    }
+    for (qsizetype i = 0; i < edges.size(); ++i) {
+        if (header) {
+            def += "\\clbrdrt" + rule;
+        }
+        if (i == 0) {
+            def += "\\clbrdrl" + rule;
+        }
+        def += "\\clbrdrb" + rule + "\\clbrdrr" + rule + "\\cellx" + QByteArray::number(edges[i]);
+    }
+    return def + "\r\n";
+}
+
+}  // namespace
+
+void RtfWriter::appendEscaped(QByteArray& out, const QString& value) {
+    const qsizetype n = value.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = value[i].unicode();
+        switch (c) {
+            case u'\\':
+                out += "\\\\";
+                continue;
+            case u'{':
+                out += "\\{";
+                continue;
+            case u'}':
+                out += "\\}";
+                continue;
+            case u'\t':
+                out += "\\tab ";
+                continue;
+            case u'\r':
+                if (i + 1 < n && value[i + 1] == u'\n') {
+                    ++i;
+                }
+                out += "\\line ";
+                continue;
+            case u'\n':
+                out += "\\line ";
+                continue;
+            default:
+                break;
+        }
+        if (c == u' ' && (i == 0 || i + 1 == n || value[i - 1] == u' ' || value[i + 1] == u' ')) {
+            // Word processors drop or alter raw blanks at a cell's ends and in runs; an
+            // escaped one stays a plain blank.
+            out += "{ }";
+            continue;
+        }
+        if (c >= 0x20 && c < 0x80) {
+            out += char(c);
+        } else {
+            // RTF's N is a signed 16-bit number; '?' stands in for readers without Unicode.
+            out += "\\u" + QByteArray::number(int(int16_t(c))) + '?';
+        }
+    }
+}
+
+bool RtfWriter::write(const ExportTable& table, const QString& path,
+                      const ExportProgress& progress) const {
+    ExportFile out(path);
+    QByteArray& buffer = out.buffer();
+    buffer.append(
+        "{\\rtf1\\ansi\\ansicpg936\\deff0\\uc1\r\n"
+        "{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}}\r\n"
+        "\\paperw16838\\paperh11906\\landscape\\margl720\\margr720\\margt720\\margb720\r\n");
+    const QList<int> edges = cellEdges(columnWidths(table));
+    const QByteArray headerDef = rowDefinition(edges, true);
+    const QByteArray rowDef = rowDefinition(edges, false);
+    const int columns = table.columnCount();
+    auto writeRow = [&](const QByteArray& def, const char* rowStart, auto&& valueAt) {
+        buffer.append(def);
+        buffer.append(rowStart);
+        for (int col = 0; col < columns; ++col) {
+            appendEscaped(buffer, valueAt(col));
+            buffer.append("\\cell ");
+        }
+        buffer.append("\\row\r\n");
+        out.flushIfFull();
+    };
+    if (columns > 0) {
+        writeRow(headerDef, "\\pard\\intbl\\plain\\f0\\fs20\\b ",
+                 [&](int col) { return table.headers[col]; });
+    }
+    for (int row = 0; row < table.rowCount; ++row) {
+        if (columns > 0) {
+            writeRow(rowDef, "\\pard\\intbl\\plain\\f0\\fs20 ",
+                     [&](int col) { return cellText(table, row, col); });
+        }
+        if (!rowDone(progress, row + 1, table.rowCount)) {
+            return false;
+        }
+    }
+    buffer.append("\\pard\\plain\\par\r\n}\r\n");
+    out.commit();
+    return true;
+}
+
+}  // namespace tessaly

@@ -1,0 +1,175 @@
+#include "io/XlsxWriter.h"
+
+#include "core/Errors.h"
+#include "io/ExportFile.h"
+
+#include <unzip.h>
+#include <xlsxwriter.h>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <memory>
+
+namespace tessaly {
+
+namespace {
+
+[[noreturn]] void failXlsx(lxw_error error) {
+    throw AppError(
+        QStringLiteral("生成Excel工作簿失败：%1").arg(QString::fromUtf8(lxw_strerror(error))));
+}
+
+void check(lxw_error error) {
+    if (error != LXW_NO_ERROR) {
+        failXlsx(error);
+    }
+}
+
+struct UnzipCloser {
+    void operator()(void* zip) const { unzClose(zip); }
+};
+
+// libxlsxwriter does not notice when its scratch files fail to grow (a full disk) and then
+// reports success for a cut-off workbook. Read each sheet back: it must be complete, pass its
+// CRC and hold the rows that were written.
+bool workbookComplete(const QString& path, const QList<int>& rowsPerSheet) {
+    std::unique_ptr<void, UnzipCloser> zip(unzOpen64(QFile::encodeName(path).constData()));
+    if (!zip) {
+        return false;
+    }
+    QByteArray chunk(1 << 16, Qt::Uninitialized);
+    for (int sheet = 0; sheet < rowsPerSheet.size(); ++sheet) {
+        const QByteArray entry = "xl/worksheets/sheet" + QByteArray::number(sheet + 1) + ".xml";
+        if (unzLocateFile(zip.get(), entry.constData(), 1) != UNZ_OK ||
+            unzOpenCurrentFile(zip.get()) != UNZ_OK) {
+            return false;
+        }
+        static const QByteArray rowTag = "<row ";
+        QByteArray carry;  // too short to hold a whole tag, so none is counted twice
+        QByteArray tail;
+        qint64 rows = 0;
+        int read = 0;
+        while ((read = unzReadCurrentFile(zip.get(), chunk.data(), int(chunk.size()))) > 0) {
+            const QByteArray piece = QByteArray::fromRawData(chunk.constData(), read);
+            const QByteArray data = carry + piece;
+            rows += data.count(rowTag);
+            carry = data.right(rowTag.size() - 1);
+            tail = (tail + piece).right(32);
+        }
+        if (unzCloseCurrentFile(zip.get()) != UNZ_OK || read < 0 ||
+            !tail.trimmed().endsWith("</worksheet>") || rows != rowsPerSheet[sheet]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Readers decode "_xHHHH_" in a cell as the character HHHH; text that looks like it has its
+// underscore written as "_x005F_", as the format prescribes.
+QByteArray cellUtf8(const QString& text) {
+    if (!text.contains(QLatin1String("_x"))) {
+        return text.toUtf8();
+    }
+    static const QRegularExpression escape(QStringLiteral("_(?=x[0-9A-Fa-f]{1,4}_)"));
+    return QString(text).replace(escape, QStringLiteral("_x005F_")).toUtf8();
+}
+
+struct WorkbookCloser {
+    void operator()(lxw_workbook* workbook) const { workbook_close(workbook); }
+};
+
+}  // namespace
+
+bool XlsxWriter::write(const ExportTable& table, const QString& path,
+                       const ExportProgress& progress) const {
+    const int columns = table.columnCount();
+    if (columns > LXW_COL_MAX) {
+        throw AppError(
+            QStringLiteral("Excel工作簿最多%1列，无法导出%2列。").arg(LXW_COL_MAX).arg(columns));
+    }
+    ExportFile out(path);
+    // libxlsxwriter writes only to a named file: it builds the workbook in a scratch folder,
+    // and the finished file goes to the target through ExportFile like every other format.
+    QTemporaryDir scratch;
+    if (!scratch.isValid()) {
+        throw AppError(QStringLiteral("无法创建临时文件夹：%1").arg(scratch.errorString()));
+    }
+    const QByteArray scratchDir = QFile::encodeName(scratch.path());
+    const QString scratchPath = scratch.filePath(QStringLiteral("book.xlsx"));
+    const QByteArray scratchFile = QFile::encodeName(scratchPath);
+
+    lxw_workbook_options options{};
+    options.constant_memory = 1;  // rows go to disk as they are written
+    options.tmpdir = const_cast<char*>(scratchDir.constData());
+    options.use_zip64 = 1;
+    std::unique_ptr<lxw_workbook, WorkbookCloser> workbook(
+        workbook_new_opt(scratchFile.constData(), &options));
+    if (!workbook) {
+        failXlsx(LXW_ERROR_MEMORY_MALLOC_FAILED);
+    }
+    lxw_format* text = workbook_add_format(workbook.get());
+    format_set_num_format(text, "@");
+    lxw_format* header = workbook_add_format(workbook.get());
+    format_set_num_format(header, "@");
+    format_set_bold(header);
+
+    const QList<int> widths = columnWidths(table);
+    const int sheets = std::max(1, (table.rowCount + kRowsPerSheet - 1) / kRowsPerSheet);
+    QList<int> rowsPerSheet;
+    int row = 0;
+    for (int sheet = 0; sheet < sheets; ++sheet) {
+        lxw_worksheet* ws =
+            workbook_add_worksheet(workbook.get(), sheetName(sheet).toUtf8().constData());
+        if (!ws) {
+            failXlsx(LXW_ERROR_MEMORY_MALLOC_FAILED);
+        }
+        for (int col = 0; col < columns; ++col) {
+            check(worksheet_set_column(ws, lxw_col_t(col), lxw_col_t(col),
+                                       std::clamp(widths[col], 4, 60) + 1.0, text));
+        }
+        worksheet_freeze_panes(ws, 1, 0);
+        for (int col = 0; col < columns; ++col) {
+            check(worksheet_write_string(ws, 0, lxw_col_t(col),
+                                         cellUtf8(table.headers[col]).constData(), header));
+        }
+        const int end = std::min(table.rowCount, row + kRowsPerSheet);
+        rowsPerSheet << (columns > 0 ? end - row + 1 : 0);
+        for (lxw_row_t sheetRow = 1; row < end; ++row, ++sheetRow) {
+            for (int col = 0; col < columns; ++col) {
+                const QString value = cellText(table, row, col);
+                requireCellFits(table, row, col, value);
+                check(worksheet_write_string(ws, sheetRow, lxw_col_t(col),
+                                             cellUtf8(value).constData(), text));
+            }
+            if (!rowDone(progress, row + 1, table.rowCount)) {
+                return false;
+            }
+        }
+    }
+    const lxw_error closed = workbook_close(workbook.release());
+    if (closed != LXW_NO_ERROR) {
+        failXlsx(closed);
+    }
+    if (!workbookComplete(scratchPath, rowsPerSheet)) {
+        throw AppError(
+            QStringLiteral("生成Excel工作簿失败：临时文件写入不完整，可能是磁盘空间不足。"));
+    }
+
+    QFile built(scratchPath);
+    if (!built.open(QIODevice::ReadOnly)) {
+        throw AppError(QStringLiteral("无法读取生成的Excel工作簿：%1").arg(built.errorString()));
+    }
+    while (!built.atEnd()) {
+        const QByteArray chunk = built.read(1 << 20);
+        if (chunk.isEmpty() && built.error() != QFile::NoError) {
+            throw AppError(
+                QStringLiteral("无法读取生成的Excel工作簿：%1").arg(built.errorString()));
+        }
+        out.write(chunk);
+    }
+    out.commit();
+    return true;
+}
+
+}  // namespace tessaly

@@ -1,0 +1,370 @@
+#include "TestSupport.h"
+
+#include "core/Errors.h"
+#include "data/DbError.h"
+#include "data/PeopleColumns.h"
+#include "io/HeaderMatcher.h"
+#include "io/ImportJob.h"
+#include "io/SpreadsheetReader.h"
+
+#include <QFile>
+
+using namespace tessaly;
+
+namespace {
+
+const QStringList kFields = QString::fromUtf8(kImportFields).split(',');
+const QStringList kCaptions = QString::fromUtf8(kImportCaptions).split(',');
+
+QString importFixture(const QString& name) {
+    return test::fixturePath(QStringLiteral("people/fixtures/import/") + name);
+}
+
+// What the import dialog builds when the clerk accepts the proposed mapping.
+ImportDescription describe(SpreadsheetReader& reader, int sheet,
+                           int scan = HeaderMatcher::kScanRows) {
+    QList<SheetRow> first;
+    reader.readRows(sheet, [&first, scan](const SheetRow& row) {
+        first << row;
+        return first.size() < scan;
+    });
+    const HeaderMatcher::Result match =
+        HeaderMatcher::find(first, kCaptions,
+                            {int(kFields.indexOf(QStringLiteral("dwhzlh1"))),
+                             int(kFields.indexOf(QStringLiteral("xm1")))},
+                            reader.sheetNames().value(sheet));
+    ImportDescription d;
+    d.sheet = sheet;
+    d.headerRow = match.headerRow;
+    d.headers = match.headers;
+    d.fields = kFields;
+    d.sourceColumns = match.columns;
+    return d;
+}
+
+// Every row of main, in the order of insertion.
+QStringList dumpMain(Connection& cn) {
+    const ResultSet rs = cn.query(QStringLiteral("select id, %1 from main order by id")
+                                      .arg(QString::fromUtf8(kImportFields)));
+    QStringList rows;
+    for (int r = 0; r < rs.rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < rs.columnCount(); ++c) {
+            cells << (rs.isNull(r, c) ? QStringLiteral("<null>") : rs.text(r, c));
+        }
+        rows << cells.join('|');
+    }
+    return rows;
+}
+
+QString field(Connection& cn, const QString& name, const QString& column) {
+    const ResultSet rs =
+        cn.query(QStringLiteral("select %1 from main where xm1=?").arg(column), {name});
+    return rs.rowCount() == 1 ? rs.text(0, 0) : QStringLiteral("<%1 rows>").arg(rs.rowCount());
+}
+
+void seedPerson(Connection& cn, const QString& name, const QString& id) {
+    cn.exec(QStringLiteral("insert into main(dwhzlh1, xm1, sfzh1) values(?, ?, ?)"),
+            {QStringLiteral("老楼"), name, id});
+}
+
+QString writeCsv(const test::TempAppFolder& app, const QString& text) {
+    app.writeFile(QStringLiteral("temp/in.csv"), text.toUtf8());
+    return app.file(QStringLiteral("temp/in.csv"));
+}
+
+// Fails the n-th insert, as a server that goes away or a full disk would.
+class FailingConnection : public Connection {
+public:
+    FailingConnection(Connection& inner, int failAt) : m_inner(inner), m_failAt(failAt) {}
+    Dialect dialect() const override { return m_inner.dialect(); }
+    int exec(const QString& sql, const Params& params) override {
+        if (sql.startsWith(QLatin1String("insert")) && ++m_inserts == m_failAt) {
+            throw DbError(QStringLiteral("写入数据库失败"), QStringLiteral("disk I/O error"));
+        }
+        return m_inner.exec(sql, params);
+    }
+    ResultSet query(const QString& sql, const Params& params) override {
+        return m_inner.query(sql, params);
+    }
+    qint64 insert(const QString& sql, const Params& params, const QString& key) override {
+        return m_inner.insert(sql, params, key);
+    }
+    void begin() override { m_inner.begin(); }
+    void commit() override { m_inner.commit(); }
+    void rollback() override { m_inner.rollback(); }
+    bool tableExists(const QString& table) override { return m_inner.tableExists(table); }
+
+private:
+    Connection& m_inner;
+    int m_failAt;
+    int m_inserts = 0;
+};
+
+}  // namespace
+
+class TestImportJob : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void importsSpreadsheets_data();
+    void importsSpreadsheets();
+    void skipsRowsWithReasons_data();
+    void skipsRowsWithReasons();
+    void emptyCellsAreNull_data();
+    void emptyCellsAreNull();
+    void valuesTooLongAreReported_data();
+    void valuesTooLongAreReported();
+    void cancelLeavesMainUntouched_data();
+    void cancelLeavesMainUntouched();
+    void failureLeavesMainUntouched_data();
+    void failureLeavesMainUntouched();
+    void onlyColumnsOfMain();
+};
+
+void TestImportJob::importsSpreadsheets_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("sheet");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QList<qint64>>("skipped");
+
+    for (const char* kind : {"MDB", "SQL"}) {
+        const QString k = QString::fromLatin1(kind);
+        const auto row = [&](const char* file) -> QTestData& {
+            return QTest::newRow(qPrintable(k + ' ' + QLatin1String(file)))
+                   << k << QString::fromLatin1(file);
+        };
+        // The CSV keeps the 18 digits; the workbooks hold row 3's number as a double.
+        row("people.csv") << 0 << QStringList{"张三", "李四", "王五"} << QList<qint64>{};
+        row("people-gb18030.csv") << 0 << QStringList{"张三", "李四", "王五"} << QList<qint64>{};
+        row("people.xls") << 0 << QStringList{"张三", "王五"} << QList<qint64>{3};
+        row("people.xlsx") << 0 << QStringList{"张三", "王五"} << QList<qint64>{3};
+        // Title merged over the columns, blank row, header in row 3 with blanks in captions.
+        row("titled.xls") << 1 << QStringList{"钱七"} << QList<qint64>{4};
+        row("titled.xlsx") << 1 << QStringList{"钱七"} << QList<qint64>{4};
+    }
+}
+
+void TestImportJob::importsSpreadsheets() {
+    QFETCH(QString, kind);
+    QFETCH(QString, file);
+    QFETCH(int, sheet);
+    QFETCH(QStringList, names);
+    QFETCH(QList<qint64>, skipped);
+
+    test::TempAppFolder app;
+    TESSALY_OPEN_BACKEND(cn, kind);
+    auto reader = SpreadsheetReader::open(importFixture(file));
+    const ImportReport report = ImportJob(*cn, *reader, describe(*reader, sheet)).run();
+
+    QCOMPARE(report.imported, qint64(names.size()));
+    QList<qint64> skippedRows;
+    for (const ImportReport::Skipped& s : report.skipped) {
+        skippedRows << s.row;
+        QVERIFY2(s.reason.contains(QStringLiteral("身份证号")) &&
+                     s.reason.contains(QStringLiteral("丢失")),
+                 qPrintable(s.reason));
+    }
+    QCOMPARE(skippedRows, skipped);
+    const ResultSet rs = cn->query(QStringLiteral("select xm1 from main order by id"));
+    QStringList stored;
+    for (int r = 0; r < rs.rowCount(); ++r) {
+        stored << rs.text(r, 0);
+    }
+    QCOMPARE(stored, names);
+
+    if (file.startsWith(QLatin1String("people"))) {
+        QCOMPARE(field(*cn, QStringLiteral("张三"), QStringLiteral("dwhzlh1")),
+                 QStringLiteral("1号楼"));
+        QCOMPARE(field(*cn, QStringLiteral("张三"), QStringLiteral("fh1")), QStringLiteral("0101"));
+        QCOMPARE(field(*cn, QStringLiteral("张三"), QStringLiteral("sfzh1")),
+                 QStringLiteral("110101199003078515"));
+        QCOMPARE(field(*cn, QStringLiteral("张三"), QStringLiteral("jhsj1")),
+                 QStringLiteral("2015-05-01"));
+        QCOMPARE(field(*cn, QStringLiteral("张三"), QStringLiteral("hc1")), QStringLiteral("1"));
+        QCOMPARE(field(*cn, QStringLiteral("张三"), QStringLiteral("lxdh1")),
+                 QStringLiteral("13800138000"));
+        QCOMPARE(field(*cn, QStringLiteral("张三"), QStringLiteral("bzb1")),
+                 QStringLiteral("说明,含逗号"));
+        QCOMPARE(field(*cn, QStringLiteral("王五"), QStringLiteral("bzb1")),
+                 QStringLiteral("多行\n备注"));
+        QCOMPARE(field(*cn, QStringLiteral("王五"), QStringLiteral("lxdh1")), QString());
+    } else {
+        // The building cell is merged over rows 4 and 5; row 5 carries it too.
+        QCOMPARE(field(*cn, QStringLiteral("钱七"), QStringLiteral("dwhzlh1")),
+                 QStringLiteral("3号楼"));
+        QCOMPARE(field(*cn, QStringLiteral("钱七"), QStringLiteral("fh1")),
+                 QStringLiteral("01-02"));
+        QCOMPARE(field(*cn, QStringLiteral("钱七"), QStringLiteral("jhsj1")),
+                 QStringLiteral("1999-12-31"));
+        QCOMPARE(field(*cn, QStringLiteral("钱七"), QStringLiteral("bzb1")),
+                 QStringLiteral("楼号单元格合并"));
+    }
+}
+
+void TestImportJob::skipsRowsWithReasons_data() {
+    TESSALY_BOTH_BACKENDS_DATA();
+}
+
+void TestImportJob::skipsRowsWithReasons() {
+    QFETCH(QString, kind);
+    test::TempAppFolder app;
+    TESSALY_OPEN_BACKEND(cn, kind);
+    seedPerson(*cn, QStringLiteral("旧名"), QStringLiteral("11010119850101001x"));
+    const QString path = writeCsv(app, QStringLiteral("人口表\n"                              // 1
+                                                      "姓名,身份证号,单位或组楼号\n"          // 2
+                                                      "新人甲,11010119850101001X,1号楼\n"     // 3
+                                                      "新人乙,110101199001010011,1号楼\n"     // 4
+                                                      "新人丙, 110101199001010011 ,2号楼\n"   // 5
+                                                      ",,\n"                                  // 6
+                                                      ",110101199101010022,\n"                // 7
+                                                      "新人丁,,2号楼\n"                       // 8
+                                                      "新人戊,,2号楼\n"                       // 9
+                                                      "姓名,身份证号,单位或组楼号\n"          // 10
+                                                      "新人己,110101199101010022,3号楼\n"));  // 11
+    auto reader = SpreadsheetReader::open(path);
+    const ImportReport report = ImportJob(*cn, *reader, describe(*reader, 0)).run();
+
+    QMap<qint64, QString> reasons;
+    for (const ImportReport::Skipped& s : report.skipped) {
+        reasons.insert(s.row, s.reason);
+    }
+    QCOMPARE(reasons.keys(), (QList<qint64>{3, 5, 7, 10}));
+    QVERIFY2(reasons[3].contains(QStringLiteral("人口库中已有")), qPrintable(reasons[3]));
+    QVERIFY2(reasons[5].contains(QStringLiteral("与第4行重复")), qPrintable(reasons[5]));
+    QVERIFY2(reasons[7].contains(QStringLiteral("单位或组楼号和姓名都为空")),
+             qPrintable(reasons[7]));
+    QVERIFY2(reasons[10].contains(QStringLiteral("表头")), qPrintable(reasons[10]));
+    QCOMPARE(report.imported, qint64(4));
+
+    // The person already there is kept as it was, not overwritten.
+    QCOMPARE(field(*cn, QStringLiteral("旧名"), QStringLiteral("dwhzlh1")), QStringLiteral("老楼"));
+    QCOMPARE(field(*cn, QStringLiteral("新人甲"), QStringLiteral("xm1")),
+             QStringLiteral("<0 rows>"));
+    QCOMPARE(field(*cn, QStringLiteral("新人乙"), QStringLiteral("sfzh1")),
+             QStringLiteral("110101199001010011"));
+    // A skipped row's number does not block a later row with it.
+    QCOMPARE(field(*cn, QStringLiteral("新人己"), QStringLiteral("sfzh1")),
+             QStringLiteral("110101199101010022"));
+    QCOMPARE(cn->query(QStringLiteral("select count(*) from main")).text(0, 0),
+             QStringLiteral("5"));
+
+    const QString text = report.text();
+    QVERIFY2(text.contains(QStringLiteral("成功导入：4行")) &&
+                 text.contains(QStringLiteral("跳过：4行")) &&
+                 text.contains(QStringLiteral("第5行：")),
+             qPrintable(text));
+}
+
+void TestImportJob::emptyCellsAreNull_data() {
+    TESSALY_BOTH_BACKENDS_DATA();
+}
+
+void TestImportJob::emptyCellsAreNull() {
+    // The entry window leaves an empty field NULL; an empty-value search must find both kinds.
+    QFETCH(QString, kind);
+    test::TempAppFolder app;
+    TESSALY_OPEN_BACKEND(cn, kind);
+    const QString path = writeCsv(app, QStringLiteral("姓名,单位或组楼号,房号,备注,联系电话\n"
+                                                      "  甲\t, 1号楼 ,,\u3000\u3000,\"  \"\n"));
+    auto reader = SpreadsheetReader::open(path);
+    QCOMPARE(ImportJob(*cn, *reader, describe(*reader, 0)).run().imported, qint64(1));
+    QStringList expect(kFields.size() + 1, QStringLiteral("<null>"));
+    expect[0] = QStringLiteral("1");
+    expect[1 + kFields.indexOf(QStringLiteral("dwhzlh1"))] = QStringLiteral("1号楼");
+    expect[1 + kFields.indexOf(QStringLiteral("xm1"))] = QStringLiteral("甲");
+    QCOMPARE(dumpMain(*cn), QStringList{expect.join(u'|')});
+}
+
+void TestImportJob::valuesTooLongAreReported_data() {
+    TESSALY_BOTH_BACKENDS_DATA();
+}
+
+void TestImportJob::valuesTooLongAreReported() {
+    // The columns are varchar: the server would refuse the whole import for one long cell.
+    QFETCH(QString, kind);
+    test::TempAppFolder app;
+    TESSALY_OPEN_BACKEND(cn, kind);
+    const QString path = writeCsv(app, QStringLiteral("姓名,备注\n长,%1\n刚好,%2\n")
+                                           .arg(QString(100000, QChar(0x5907)), QString(200, 'x')));
+    auto reader = SpreadsheetReader::open(path);
+    const ImportReport report = ImportJob(*cn, *reader, describe(*reader, 0)).run();
+    QCOMPARE(report.imported, qint64(1));
+    QCOMPARE(report.skipped.size(), 1);
+    QCOMPARE(report.skipped[0].row, qint64(2));
+    QVERIFY2(report.skipped[0].reason.contains(QStringLiteral("超过200个字符")),
+             qPrintable(report.skipped[0].reason));
+    QCOMPARE(field(*cn, QStringLiteral("刚好"), QStringLiteral("bzb1")), QString(200, 'x'));
+}
+
+void TestImportJob::cancelLeavesMainUntouched_data() {
+    TESSALY_BOTH_BACKENDS_DATA();
+}
+
+void TestImportJob::cancelLeavesMainUntouched() {
+    QFETCH(QString, kind);
+    test::TempAppFolder app;
+    TESSALY_OPEN_BACKEND(cn, kind);
+    seedPerson(*cn, QStringLiteral("旧名"), QStringLiteral("110101199001010011"));
+    const QStringList before = dumpMain(*cn);
+    auto reader = SpreadsheetReader::open(importFixture(QStringLiteral("people.csv")));
+    int calls = 0;
+    const ImportReport report =
+        ImportJob(*cn, *reader, describe(*reader, 0)).run([&calls](int, qint64) {
+            return ++calls < 3;  // the clerk cancels while the third row goes in
+        });
+    QVERIFY(report.cancelled);
+    QCOMPARE(calls, 3);
+    QCOMPARE(dumpMain(*cn), before);
+}
+
+void TestImportJob::failureLeavesMainUntouched_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("failure");
+    for (const char* kind : {"MDB", "SQL"}) {
+        for (const char* failure : {"database", "file"}) {
+            QTest::newRow(qPrintable(
+                QStringLiteral("%1 %2").arg(QLatin1String(kind), QLatin1String(failure))))
+                << QString::fromLatin1(kind) << QString::fromLatin1(failure);
+        }
+    }
+}
+
+void TestImportJob::failureLeavesMainUntouched() {
+    QFETCH(QString, kind);
+    QFETCH(QString, failure);
+    test::TempAppFolder app;
+    TESSALY_OPEN_BACKEND(cn, kind);
+    seedPerson(*cn, QStringLiteral("旧名"), QStringLiteral("110101199001010011"));
+    const QStringList before = dumpMain(*cn);
+
+    // Two good rows go in before the failure.
+    QString csv = QStringLiteral("姓名,单位或组楼号\n甲,1号楼\n乙,1号楼\n丙,1号楼\n");
+    if (failure == QLatin1String("file")) {
+        csv += QStringLiteral("丁,\"1号楼");  // cut inside quotes
+    }
+    auto reader = SpreadsheetReader::open(writeCsv(app, csv));
+    FailingConnection failing(*cn, failure == QLatin1String("database") ? 3 : 0);
+    ImportJob job(failing, *reader, describe(*reader, 0, 2));
+    QString message;
+    try {
+        job.run();
+    } catch (const AppError& e) {
+        message = e.message();
+    }
+    QVERIFY2(!message.isEmpty(), "the failure must reach the caller");
+    QCOMPARE(dumpMain(*cn), before);
+}
+
+void TestImportJob::onlyColumnsOfMain() {
+    // Field names reach the statement text, so only the fixed columns are accepted.
+    QCOMPARE(ImportJob::insertStatement({QStringLiteral("XM1"), QStringLiteral("sfzh1")}),
+             QStringLiteral("insert into main(xm1,sfzh1) values(?,?)"));
+    QVERIFY_THROWS_EXCEPTION(AppError,
+                             ImportJob::insertStatement({QStringLiteral("xm1) values(1);--")}));
+    QVERIFY_THROWS_EXCEPTION(AppError, ImportJob::insertStatement({QStringLiteral("id")}));
+}
+
+TESSALY_TEST_MAIN(TestImportJob)
+#include "tst_importjob.moc"
