@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs
 # the whole test suite, PostgreSQL tests included (a private server on loopback is started when
-# TESSALY_TEST_PG names none), with a brief run of each spreadsheet reader's fuzzer.
+# TESSALY_TEST_PG names none), with a brief run of each spreadsheet reader's fuzzer. Before
+# that: the formatting of every source file and the layer order of the includes; warnings are
+# errors in this build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
+(cd "$root" && find src tests bench -name '*.cpp' -o -name '*.h' | sort |
+  xargs clang-format --dry-run --Werror)
+bash "$root/scripts/check-layers.sh"
 build=${TESSALY_TEST_BUILD:-$root/build-test}
-bash "$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=Debug -DTESSALY_SANITIZE=ON
+bash "$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=Debug -DTESSALY_SANITIZE=ON \
+  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 
 if [ -z "${TESSALY_TEST_PG:-}" ]; then
   pgdir=$(mktemp -d /tmp/tessaly-pg.XXXXXX)

@@ -298,7 +298,7 @@ void TFMain::buildStatusBar() {
                         QString(AppSettings::makerAddress())
                             .remove(QRegularExpression(QStringLiteral("^[a-z]+://"))),
                     257, false);
-    // Colour value 10930928 of the original palette: a light orange.
+    // The maker's pane stands out in light orange (BGR colour value 10930928).
     sta_www0->setStyleSheet(QStringLiteral("background-color: rgb(240, 201, 166);"));
     sta_www0->setCursor(Qt::PointingHandCursor);
     sta_www0->installEventFilter(this);

@@ -87,7 +87,7 @@ public:
     int CellWidth = 0;
     std::unique_ptr<tessaly::ConfigIni> ConfigIni;
 
-    // --- controls, by their given names ---
+    // --- controls, named as in the forms (HACKING.md: search a name to find its behaviour) ---
     QToolBar* ToolBar1 = nullptr;
     QToolButton* btn_backup = nullptr;
     QToolButton* btn_clear = nullptr;

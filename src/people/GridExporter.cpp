@@ -31,7 +31,7 @@ std::unique_ptr<ExportWriter> make() {
     return std::make_unique<W>();
 }
 
-// In the order of the save dialog; the xlsx entry was added after the five legacy ones.
+// In the order of the save dialog's filters; xlsx comes last.
 const std::array<Entry, 6> kEntries{{
     {"电子表格", "xls", &make<XlsWriter>},
     {"文本文件", "txt", &make<TabTextWriter>},

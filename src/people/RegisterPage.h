@@ -26,8 +26,6 @@ class RegisterPage : public QObject {
 public:
     explicit RegisterPage(TFMain& main);
 
-    // The twenty columns of the register grid, in their order, with titles and widths.
-
     void ShowHousehold();
     void FillSearchColumns();
     void BtnMainAddClick();

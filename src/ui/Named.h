@@ -4,7 +4,7 @@
 
 namespace tessaly {
 
-// Gives a control its given name, so tests and accessibility tools find it by that name.
+// Sets a control's objectName to its form name, so tests and accessibility tools find it.
 template <typename T>
 T* named(T* object, const QString& name) {
     object->setObjectName(name);

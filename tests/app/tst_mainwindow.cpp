@@ -104,6 +104,20 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(f.folder.file(QStringLiteral("inittree.ini"))));
     }
 
+    // The data module only reports an upgrade; the window says so once.
+    void startSaysWhenTheDatabaseWasUpgraded() {
+        Fixture f;
+        f.dm->cn->exec(QStringLiteral("update ver set ver='2009-01-01'"));
+        {
+            TFMain w(*f.dm);
+            QCOMPARE(Dialogs::texts(Dialogs::Kind::Info),
+                     QStringList{QStringLiteral("升级数据库完成")});
+        }
+        Dialogs::reset();
+        TFMain again(*f.dm);
+        QVERIFY(Dialogs::texts(Dialogs::Kind::Info).isEmpty());
+    }
+
     void closeButtonClosesWithoutQuestion() {
         Fixture f;
         TFMain w(*f.dm);

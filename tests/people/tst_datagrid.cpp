@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "core/Errors.h"
 #include "data/Dataset.h"
 #include "people/DataGrid.h"
 
@@ -209,6 +210,20 @@ private Q_SLOTS:
         QCOMPARE(f.ds.state(), Dataset::State::Edit);
         QCOMPARE(f.ds.recNo(), 0);
         QCOMPARE(f.grid.currentIndex().row(), 0);
+    }
+
+    // The model passes a refused change on to its caller: the editing grid reports it.
+    void refusedChangeReachesTheCaller() {
+        Fixture f;
+        f.cn->exec(
+            QStringLiteral("create trigger no_x before update on main "
+                           "when new.xm1='坏' begin select raise(abort, 'refused'); end"));
+        f.ds.setValue(QStringLiteral("xm1"), QStringLiteral("坏"));
+        QVERIFY_THROWS_EXCEPTION(
+            AppError, f.model()->setData(f.model()->index(1, 0), QStringLiteral("周七")));
+        QVERIFY(Dialogs::records().isEmpty());
+        QCOMPARE(f.ds.recNo(), 0);
+        QCOMPARE(f.stored(), (QStringList{"张三", "李四", "王五"}));
     }
 
     void exportTableHoldsEveryRowWithThePendingOne() {
