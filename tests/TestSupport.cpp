@@ -75,6 +75,16 @@ std::unique_ptr<Connection> makeSqlCipherDatabase() {
     return cn;
 }
 
+std::unique_ptr<Connection> openSecondConnection(const QString& kind, Connection& first) {
+    if (kind == QLatin1String("MDB")) {
+        return SqlCipherConnection::open(AppPath + QStringLiteral("vemra.udl"), testPassword());
+    }
+    auto cn = PgConnection::open(qEnvironmentVariable("TESSALY_TEST_PG"));
+    const QString schema = first.query(QStringLiteral("select current_schema()")).text(0, 0);
+    cn->exec(QStringLiteral("set search_path to ") + schema);
+    return cn;
+}
+
 std::unique_ptr<Connection> makePostgresDatabase(QString* skipReason) {
     const QString conninfo = qEnvironmentVariable("TESSALY_TEST_PG");
     if (conninfo.isEmpty()) {

@@ -52,6 +52,8 @@ std::unique_ptr<Connection> makeSqlCipherDatabase();
 std::unique_ptr<Connection> makePostgresDatabase(QString* skipReason);
 // makeSqlCipherDatabase or makePostgresDatabase by kind ("MDB" or "SQL").
 std::unique_ptr<Connection> makeDatabase(const QString& kind, QString* skipReason);
+// Another workstation on the database of first (made by makeDatabase of that kind).
+std::unique_ptr<Connection> openSecondConnection(const QString& kind, Connection& first);
 // Folder with the small committed fixtures of the tests.
 QString fixturePath(const QString& relative);
 

@@ -30,6 +30,11 @@ public:
     // A complete, checked copy of the database into the file path. Throws AppError with a
     // Chinese reason; the default is a kind that cannot be backed up here.
     virtual void backupTo(const QString& path);
+
+protected:
+    // Both backends refuse a text value holding U+0000: the server would cut it there, and
+    // the file database would store what its own text functions then cut.
+    static void refuseNul(const Params& params);
 };
 
 // Rolls back unless commit() was called; keeps multi-statement changes all-or-nothing.

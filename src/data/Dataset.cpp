@@ -1,10 +1,17 @@
 #include "data/Dataset.h"
 
 #include "data/DbError.h"
+#include "data/PersonRecord.h"
 
 #include <QRegularExpression>
 
 namespace tessaly {
+
+namespace {
+
+constexpr const char* kRowGone = "这条记录已不在数据库中，可能已被其他工作站删除。请重新查询。";
+
+}  // namespace
 
 Dataset::Dataset(Connection* connection, QObject* parent) : QObject(parent), m_cn(connection) {}
 
@@ -13,6 +20,7 @@ void Dataset::setSql(const QString& sql, const Params& params) {
     m_sql = sql;
     m_params = params;
     m_tableOverride = false;
+    m_matchByValues = false;
     deduceTable();
 }
 
@@ -20,6 +28,7 @@ void Dataset::setUpdateTable(const QString& table, const QString& key) {
     m_table = table;
     m_key = key;
     m_tableOverride = true;
+    m_matchByValues = key.isEmpty();
 }
 
 void Dataset::deduceTable() {
@@ -43,9 +52,7 @@ void Dataset::open() {
         throw DbError(QStringLiteral("数据集没有数据库连接"));
     }
     m_rows = m_cn->query(m_sql, m_params);
-    if (!m_tableOverride && m_rows.columnIndex(m_key) < 0) {
-        m_key.clear();
-    }
+    m_keyCol = m_key.isEmpty() ? -1 : m_rows.columnIndex(m_key);
     m_current = m_rows.rowCount() > 0 ? 0 : -1;
     m_modified = false;
     setState(State::Browse);
@@ -58,6 +65,7 @@ void Dataset::close() {
         return;
     }
     m_rows = ResultSet();
+    m_keyCol = -1;
     m_current = -1;
     m_buffer.clear();
     m_original.clear();
@@ -82,6 +90,42 @@ void Dataset::requireActive(const char* action) const {
 void Dataset::requireField(int col, const QString& name) const {
     if (col < 0) {
         throw AppError(QStringLiteral("字段不存在：") + name);
+    }
+}
+
+bool Dataset::lacksKey() const {
+    return isActive() && !m_table.isEmpty() && m_keyCol < 0 && !m_matchByValues;
+}
+
+QString Dataset::readOnlyReason() const {
+    if (!lacksKey()) {
+        return {};
+    }
+    return QStringLiteral(
+               "数据表 %1 没有编号列 %2，只能查看，不能新增、修改或删除：内容相同的记录无法区分。")
+        .arg(m_table, m_key.isEmpty() ? QStringLiteral("id") : m_key);
+}
+
+void Dataset::requireKey() const {
+    if (lacksKey()) {
+        throw AppError(readOnlyReason());
+    }
+}
+
+void Dataset::requirePerson() const {
+    if (m_table.compare(QLatin1String("main"), Qt::CaseInsensitive) != 0) {
+        return;
+    }
+    const int building = fieldIndex(QStringLiteral("dwhzlh1"));
+    const int name = fieldIndex(QStringLiteral("xm1"));
+    if (m_state == State::Edit && (building < 0 || name < 0)) {
+        return;  // the stored values of a field not selected are not known here
+    }
+    const QString missing =
+        personrecord::missingField(building < 0 ? QString() : m_buffer[building].toString(),
+                                   name < 0 ? QString() : m_buffer[name].toString());
+    if (!missing.isEmpty()) {
+        throw AppError(missing);
     }
 }
 
@@ -176,6 +220,7 @@ void Dataset::edit() {
     if (isEditing()) {
         return;
     }
+    requireKey();
     if (isEmpty()) {
         append();
         return;
@@ -189,6 +234,7 @@ void Dataset::edit() {
 
 void Dataset::append() {
     requireActive("新增记录");
+    requireKey();
     checkBrowseMode();
     const int n = m_rows.columnCount();
     m_buffer = QVariantList(n);
@@ -221,10 +267,11 @@ void Dataset::postInsert() {
     if (m_table.isEmpty()) {
         throw AppError(QStringLiteral("此数据不能修改"));
     }
+    requirePerson();
     QStringList columns;
     QStringList marks;
     Params values;
-    const int keyCol = m_key.isEmpty() ? -1 : fieldIndex(m_key);
+    const int keyCol = m_keyCol;
     for (int c = 0; c < m_rows.columnCount(); ++c) {
         if (c != keyCol && m_changed[c]) {
             columns << m_rows.columns().at(c);
@@ -243,8 +290,8 @@ void Dataset::postInsert() {
 }
 
 QString Dataset::whereForCurrent(Params& params) const {
-    if (!m_key.isEmpty()) {
-        params << m_original.value(fieldIndex(m_key));
+    if (m_keyCol >= 0) {
+        params << m_original.value(m_keyCol);
         return m_key + QStringLiteral("=?");
     }
     // Without a key the row is found by all its original values.
@@ -268,6 +315,8 @@ void Dataset::postEdit() {
     if (m_table.isEmpty()) {
         throw AppError(QStringLiteral("此数据不能修改"));
     }
+    requireKey();
+    requirePerson();
     QStringList sets;
     Params values;
     for (int c = 0; c < m_rows.columnCount(); ++c) {
@@ -277,8 +326,11 @@ void Dataset::postEdit() {
         }
     }
     const QString where = whereForCurrent(values);
-    m_cn->exec(QStringLiteral("update %1 set %2 where %3").arg(m_table, sets.join(','), where),
-               values);
+    // No row changed: another workstation (or clearing the register) removed it meanwhile.
+    if (m_cn->exec(QStringLiteral("update %1 set %2 where %3").arg(m_table, sets.join(','), where),
+                   values) == 0) {
+        throw AppError(QStringLiteral("保存数据失败：") + QString::fromUtf8(kRowGone));
+    }
 }
 
 void Dataset::cancel() {
@@ -313,10 +365,13 @@ void Dataset::remove() {
     if (m_table.isEmpty()) {
         throw AppError(QStringLiteral("此数据不能修改"));
     }
+    requireKey();
     m_original = m_rows.rowValues(m_current);
     Params values;
     const QString where = whereForCurrent(values);
-    m_cn->exec(QStringLiteral("delete from %1 where %2").arg(m_table, where), values);
+    if (m_cn->exec(QStringLiteral("delete from %1 where %2").arg(m_table, where), values) == 0) {
+        throw AppError(QStringLiteral("删除数据失败：") + QString::fromUtf8(kRowGone));
+    }
     const int row = m_current;
     Q_EMIT rowAboutToBeRemoved(row);
     m_rows.removeRow(row);

@@ -28,6 +28,7 @@ public:
     const QString& sql() const { return m_sql; }
     const Params& params() const { return m_params; }
     // Overrides the table and key found in the statement (key empty: rows matched by value).
+    // Without its key column in the result, the dataset is read-only.
     void setUpdateTable(const QString& table, const QString& key);
     QString updateTable() const { return m_table; }
 
@@ -37,6 +38,11 @@ public:
     State state() const { return m_state; }
     bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
     bool isModified() const { return m_modified; }
+    // An open dataset whose rows cannot be changed from here: no table, or no key to tell
+    // equal rows apart (unless setUpdateTable chose matching by values).
+    bool isReadOnly() const { return !isActive() || m_table.isEmpty() || lacksKey(); }
+    // Why a table without its key is only shown, empty when it has one.
+    QString readOnlyReason() const;
 
     int recordCount() const { return m_rows.rowCount(); }
     bool isEmpty() const { return recordCount() == 0; }
@@ -61,6 +67,8 @@ public:
     // Edit of an empty dataset starts an insert, as the windows expect.
     void edit();
     void append();
+    // An update or delete that reaches no row (removed elsewhere meanwhile) throws and leaves
+    // the record as it was: pending, or listed.
     void post();
     void cancel();
     void remove();
@@ -81,6 +89,10 @@ Q_SIGNALS:
 private:
     void requireActive(const char* action) const;
     void requireField(int col, const QString& name) const;
+    bool lacksKey() const;
+    void requireKey() const;
+    // A person record of main is stored only with a building and a name.
+    void requirePerson() const;
     void setState(State state);
     void postInsert();
     void postEdit();
@@ -93,6 +105,8 @@ private:
     QString m_table;
     QString m_key;
     bool m_tableOverride = false;
+    bool m_matchByValues = false;
+    int m_keyCol = -1;
     ResultSet m_rows;
     State m_state = State::Inactive;
     int m_current = -1;

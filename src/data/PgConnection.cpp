@@ -125,6 +125,7 @@ QString PgConnection::numberPlaceholders(const QString& sql) {
 
 PgConnection::Result PgConnection::run(const QString& sql, const Params& params,
                                        const QString& what) {
+    refuseNul(params);
     std::vector<QByteArray> values;
     std::vector<const char*> pointers;
     values.reserve(params.size());

@@ -1,8 +1,24 @@
 #include "data/ResultSet.h"
 
+#include <QStringDecoder>
 #include <cstring>
 
 namespace tessaly {
+
+namespace {
+
+// Stored text is read as it is: QString::fromUtf8 would drop a leading U+FEFF as a byte-order
+// mark, and the value could no longer be matched by what the clerk sees.
+QString storedText(const char* utf8, qsizetype length) {
+    if (length < 3 || std::memcmp(utf8, "\xEF\xBB\xBF", 3) != 0) {
+        return QString::fromUtf8(utf8, length);
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(utf8, length));
+}
+
+}  // namespace
 
 ResultSet::ResultSet(QStringList columns) : m_columns(std::move(columns)) {}
 
@@ -32,7 +48,7 @@ QVariant ResultSet::value(int row, int col) const {
             return v;
         }
         case Type::Text:
-            return QString::fromUtf8(p, c.length);
+            return storedText(p, c.length);
         case Type::Blob:
             return QByteArray(p, c.length);
     }
@@ -42,7 +58,7 @@ QVariant ResultSet::value(int row, int col) const {
 QString ResultSet::text(int row, int col) const {
     const Cell& c = cell(row, col);
     if (c.type == Type::Text) {
-        return QString::fromUtf8(m_data.constData() + c.offset, c.length);
+        return storedText(m_data.constData() + c.offset, c.length);
     }
     return value(row, col).toString();
 }

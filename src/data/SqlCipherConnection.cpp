@@ -80,6 +80,7 @@ void SqlCipherConnection::fail(const QString& what) const {
 }
 
 sqlite3_stmt* SqlCipherConnection::prepare(const QString& sql, const Params& params) {
+    refuseNul(params);
     sqlite3_stmt* stmt = nullptr;
     const QByteArray text = sql.toUtf8();
     if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK) {

@@ -36,13 +36,21 @@ inline const QString clearLinks = QStringLiteral("delete from dwb ");
 inline const QString upgradeBuildingSizes =
     QStringLiteral("update dwb set aheight=8, awidth=8 where lb=1 ");
 
+// A pattern match on a bound value. PostgreSQL takes a backslash in a pattern as its escape,
+// the file database knows none: without one on both, "a\b" finds the same rows on both, and
+// "%" and "_" stay wildcards.
+inline QString like(Dialect d) {
+    return d == Dialect::PostgreSQL ? QStringLiteral(" like ? escape ''")
+                                    : QStringLiteral(" like ?");
+}
+
 // --- main: the register ---
 inline const QString selectAllPeople = QStringLiteral("select * from main");
 inline const QString selectHousehold =
     QStringLiteral("select * from main where dwhzlh1=? and fh1=?");
 // The column comes from the fixed column list of main, never from input.
-inline QString searchPeople(const QString& column) {
-    return QStringLiteral("select * from main  where ") + column + QStringLiteral(" like ?");
+inline QString searchPeople(const QString& column, Dialect d) {
+    return QStringLiteral("select * from main  where ") + column + like(d);
 }
 inline const QString selectNoPeople = QStringLiteral("select * from main where 1=2 ");
 inline const QString selectResident =
@@ -66,14 +74,24 @@ inline const QString importTemplate = QStringLiteral("select * from main where 1
 inline const QString clearPeople = QStringLiteral("delete from main ");
 // The people query: conditions are appended from the fixed list below, joined by AND.
 inline const QString peopleQueryBase = QStringLiteral("select * from main where 1=1");
-inline const QString peopleQueryArea =
-    QStringLiteral(" and dwhzlh1 in (select acaption from dwb where lb=1 and bmpfile like ?)");
-inline const QString peopleQueryAreaWithLabels = QStringLiteral(
-    " and dwhzlh1 in (select aHint from labels1 where BmpFile like ? "
-    "union select acaption from dwb where lb=1 and bmpfile like ?)");
-inline const QString peopleQueryBuilding = QStringLiteral(" and dwhzlh1 like ?");
-inline const QString peopleQueryName = QStringLiteral(" and xm1 like ?");
-inline const QString peopleQueryIdNumber = QStringLiteral(" and sfzh1 like ?");
+inline QString peopleQueryArea(Dialect d) {
+    return QStringLiteral(" and dwhzlh1 in (select acaption from dwb where lb=1 and bmpfile") +
+           like(d) + QStringLiteral(")");
+}
+inline QString peopleQueryAreaWithLabels(Dialect d) {
+    return QStringLiteral(" and dwhzlh1 in (select aHint from labels1 where BmpFile") + like(d) +
+           QStringLiteral(" union select acaption from dwb where lb=1 and bmpfile") + like(d) +
+           QStringLiteral(")");
+}
+inline QString peopleQueryBuilding(Dialect d) {
+    return QStringLiteral(" and dwhzlh1") + like(d);
+}
+inline QString peopleQueryName(Dialect d) {
+    return QStringLiteral(" and xm1") + like(d);
+}
+inline QString peopleQueryIdNumber(Dialect d) {
+    return QStringLiteral(" and sfzh1") + like(d);
+}
 
 // --- ver: the schema version ---
 inline const QString selectVersion = QStringLiteral("select * from ver");

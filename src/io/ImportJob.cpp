@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 #include "data/Connection.h"
 #include "data/PeopleColumns.h"
+#include "data/PersonRecord.h"
 #include "data/Statements.h"
 #include "io/HeaderMatcher.h"
 #include "io/SpreadsheetReader.h"
@@ -188,9 +189,15 @@ QString ImportJob::reasonToSkip(const SheetRow& row, const QStringList& values) 
                 .arg(caption(m_columns[i]), values[i]);
         }
     }
-    if ((m_building < 0 || values[m_building].isEmpty()) &&
-        (m_name < 0 || values[m_name].isEmpty())) {
+    // Neither the grid nor the entry window stores a person without both.
+    const bool noBuilding = m_building < 0 || personrecord::isBlank(values[m_building]);
+    const bool noName = m_name < 0 || personrecord::isBlank(values[m_name]);
+    if (noBuilding && noName) {
         return QStringLiteral("单位或组楼号和姓名都为空");
+    }
+    if (noBuilding || noName) {
+        return QString::fromUtf8(noBuilding ? personrecord::kBuildingMissing
+                                            : personrecord::kNameMissing);
     }
     for (qsizetype i = 0; i < values.size(); ++i) {
         const qsizetype length = characters(values[i]);

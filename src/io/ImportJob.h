@@ -15,7 +15,7 @@ struct PeopleColumn;
 struct SheetRow;
 
 // Inserts the rows of a sheet into main in one transaction, as an ImportDescription says.
-// Rows are left out, with their reason in the report, when building and name are both empty,
+// Rows are left out, with their reason in the report, when building or name is empty,
 // when a value was kept by the file as an imprecise number, when a value is longer than its
 // column, and when the identity number is already in main or earlier in the file (the person
 // already there is never overwritten). A cancel or any failure rolls everything back.

@@ -1,6 +1,7 @@
 #include "people/DataGrid.h"
 
 #include "data/Dataset.h"
+#include "people/GridEditorDelegate.h"
 #include "ui/SharedRoutines.h"
 
 #include <QHeaderView>
@@ -18,6 +19,7 @@ constexpr int kTitlePadding = 6;
 
 DataGrid::DataGrid(QWidget* parent) : QTableView(parent), m_model(new DatasetModel(this)) {
     setModel(m_model);
+    setItemDelegate(new GridEditorDelegate(*m_model, this));
     setSortingEnabled(false);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -58,7 +60,17 @@ void DataGrid::setDataset(Dataset* dataset) {
     m_model->setDataset(dataset);
     if (dataset) {
         connect(dataset, &Dataset::currentChanged, this, &DataGrid::followDataset);
+        connect(dataset, &Dataset::opened, this, &DataGrid::explainReadOnly);
         followDataset(dataset->recNo());
+    }
+}
+
+void DataGrid::explainReadOnly() {
+    // Said once: the grid then simply shows the rows.
+    const QString reason = isReadOnly() || m_explained ? QString() : dataset()->readOnlyReason();
+    if (!reason.isEmpty()) {
+        m_explained = true;
+        PlainMessage(reason);
     }
 }
 
@@ -168,7 +180,7 @@ void DataGrid::commitData(QWidget* editor) {
 
 void DataGrid::keyPressEvent(QKeyEvent* event) {
     Dataset* ds = dataset();
-    const bool editable = !isReadOnly() && ds && ds->isActive() && state() != EditingState;
+    const bool editable = !isReadOnly() && ds && !ds->isReadOnly() && state() != EditingState;
     if (editable) {
         const bool ctrl = event->modifiers() & Qt::ControlModifier;
         const bool lastRow = currentIndex().row() == m_model->rowCount() - 1;

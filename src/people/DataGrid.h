@@ -11,8 +11,9 @@ namespace tessaly {
 // DatasetModel with centred titles wrapped onto more lines where a column is narrow, no
 // sorting, grey grid lines and a row indicator. The grid's current row is the dataset's
 // current record: leaving a row posts a changed pending record and drops an unchanged one.
-// Unless read-only, cells are edited in place, Insert (or Down on the last row) appends a
-// record, Ctrl+Delete deletes one after a confirmation and Escape drops a pending change.
+// Unless read-only (by choice or because the dataset is), cells are edited in place, Insert (or
+// Down on the last row) appends a record, Ctrl+Delete deletes one after a confirmation and Escape
+// drops a pending change.
 class DataGrid : public QTableView {
     Q_OBJECT
 public:
@@ -52,10 +53,13 @@ private:
     void fitTitleHeight();
     void onCurrentRowChanged(const QModelIndex& current, const QModelIndex& previous);
     void followDataset(int row);
+    // A table that is only shown (no key to tell equal rows apart) is explained once.
+    void explainReadOnly();
 
     DatasetModel* m_model;
     bool m_fitted = false;
     bool m_following = false;
+    bool m_explained = false;
 };
 
 }  // namespace tessaly

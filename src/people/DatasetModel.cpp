@@ -129,7 +129,7 @@ Qt::ItemFlags DatasetModel::flags(const QModelIndex& index) const {
         return Qt::NoItemFlags;
     }
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (!m_readOnly && fieldIndex(index.column()) >= 0) {
+    if (!m_readOnly && m_dataset && !m_dataset->isReadOnly() && fieldIndex(index.column()) >= 0) {
         f |= Qt::ItemIsEditable;
     }
     return f;

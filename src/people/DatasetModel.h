@@ -10,12 +10,13 @@
 
 namespace tessaly {
 
-// One shown column of a grid: the dataset field, its title and a width in pixels (0: the
-// grid's default width for the column).
+// One shown column of a grid: the dataset field, its title, a width in pixels (0: the
+// grid's default width for the column) and the GB18030 bytes its editor takes (0: no limit).
 struct GridColumn {
     QString field;
     QString title;
     int width = 0;
+    int maxBytes = 0;
 };
 
 // A table model over a Dataset and a list of columns. Cells are read from the dataset when

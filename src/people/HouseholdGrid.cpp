@@ -2,6 +2,7 @@
 
 #include "app/TFMain.h"
 #include "core/AppState.h"
+#include "core/Text.h"
 #include "data/DataModule.h"
 #include "data/Statements.h"
 #include "people/HouseholdGridView.h"
@@ -36,7 +37,7 @@ HouseholdGrid::HouseholdGrid(TFMain& main) : QObject(&main), m_main(main) {
 }
 
 void HouseholdGrid::Image4Click() {
-    if (m_main.CurBuilding.trimmed().isEmpty()) {
+    if (TrimBlanks(m_main.CurBuilding).isEmpty()) {
         return;
     }
     BuildHouseholdGrid();

@@ -141,7 +141,7 @@ void HouseholdLayout::AddResidentLabels(const ResidentLookup& residentOfRoom) {
             e.roomKey = key;
             e.handCursor = true;
             e.textColor = Qt::blue;
-            if (e.text.trimmed().isEmpty()) {
+            if (TrimBlanks(e.text).isEmpty()) {
                 e.text = QStringLiteral("空");
             } else {
                 // The text stays as registered, blanks included: it becomes CurResident.

@@ -29,7 +29,7 @@ QList<GridColumn> peopleGridColumns(const DataGrid& grid) {
         const QString field = QString::fromLatin1(c.field);
         const int width = fixedWidth(field);
         out.append({field, QString::fromUtf8(c.gridTitle),
-                    width > 0 ? width : grid.textFieldWidth(c.width)});
+                    width > 0 ? width : grid.textFieldWidth(c.width), c.width});
     }
     return out;
 }

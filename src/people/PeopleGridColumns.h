@@ -9,7 +9,7 @@ namespace tessaly {
 class DataGrid;
 
 // The twenty columns of the register as the register grid and the query window show them:
-// their titles and widths, so both grids read alike.
+// their titles, widths and input limits, so both grids read and edit alike.
 QList<GridColumn> peopleGridColumns(const DataGrid& grid);
 
 }  // namespace tessaly

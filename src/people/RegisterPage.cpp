@@ -3,6 +3,7 @@
 #include "app/TFMain.h"
 #include "core/AppState.h"
 #include "core/ImagePath.h"
+#include "core/Text.h"
 #include "data/DataModule.h"
 #include "data/Dataset.h"
 #include "data/PeopleColumns.h"
@@ -151,7 +152,7 @@ bool RegisterPage::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void RegisterPage::Edit4Change() {
-    const QString title = MainCombo->currentText().trimmed();
+    const QString title = TrimBlanks(MainCombo->currentText());
     QString field;
     for (const GridColumn& c : DBGridEh1->columns()) {
         if (c.title == title) {
@@ -163,9 +164,9 @@ void RegisterPage::Edit4Change() {
         return;
     }
     // The value stays a pattern fragment: a typed % or _ is a wildcard, a quote just a character.
-    const QString pattern = QLatin1Char('%') + Edit4->text().trimmed() + QLatin1Char('%');
+    const QString pattern = QLatin1Char('%') + TrimBlanks(Edit4->text()) + QLatin1Char('%');
     ADOQPeople->close();
-    ADOQPeople->setSql(sql::searchPeople(field), {pattern});
+    ADOQPeople->setSql(sql::searchPeople(field, ADOQPeople->connection()->dialect()), {pattern});
     ADOQPeople->open();
 }
 

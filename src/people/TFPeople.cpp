@@ -2,6 +2,7 @@
 
 #include "data/Dataset.h"
 #include "data/PeopleColumns.h"
+#include "data/PersonRecord.h"
 #include "people/GbLengthValidator.h"
 #include "ui/SharedRoutines.h"
 
@@ -237,12 +238,9 @@ void TFPeople::writeField(const QString& field, const QString& text) {
 }
 
 void TFPeople::SpeedButton1Click() {
-    if (Edit1->text().trimmed().isEmpty()) {
-        ShowInfo(QStringLiteral("单位或组楼号不能为空"));
-        return;
-    }
-    if (Edit4->text().trimmed().isEmpty()) {
-        ShowInfo(QStringLiteral("姓名不能为空"));
+    const QString missing = personrecord::missingField(Edit1->text(), Edit4->text());
+    if (!missing.isEmpty()) {
+        ShowInfo(missing);
         return;
     }
     ds->post();

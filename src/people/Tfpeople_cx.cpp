@@ -177,23 +177,23 @@ QString Tfpeople_cx::queryText(QVariantList* params) const {
         // is asked as well where a database still has it.
         const QString pattern = contains(rze_xq);
         if (m_cn.tableExists(QStringLiteral("labels1"))) {
-            text += sql::peopleQueryAreaWithLabels;
+            text += sql::peopleQueryAreaWithLabels(m_cn.dialect());
             *params << pattern << pattern;
         } else {
-            text += sql::peopleQueryArea;
+            text += sql::peopleQueryArea(m_cn.dialect());
             *params << pattern;
         }
     }
     if (chb_lh->isChecked()) {
-        text += sql::peopleQueryBuilding;
+        text += sql::peopleQueryBuilding(m_cn.dialect());
         *params << contains(rze_lh);
     }
     if (chb_xm->isChecked()) {
-        text += sql::peopleQueryName;
+        text += sql::peopleQueryName(m_cn.dialect());
         *params << contains(rze_xm);
     }
     if (chb_sfz->isChecked()) {
-        text += sql::peopleQueryIdNumber;
+        text += sql::peopleQueryIdNumber(m_cn.dialect());
         *params << contains(rze_sfz);
     }
     return text;

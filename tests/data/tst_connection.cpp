@@ -4,6 +4,7 @@
 #include "data/DbError.h"
 #include "data/PgConnection.h"
 #include "data/SqlCipherConnection.h"
+#include "data/Statements.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,6 +73,91 @@ private Q_SLOTS:
             QVERIFY(!e.engineMessage().isEmpty());
         }
         QCOMPARE(cn->query(QStringLiteral("select count(*) from main")).value(0, 0).toInt(), 0);
+    }
+
+    // A value read back is the value stored, a leading U+FEFF included: the row must still be
+    // found and matched by what the clerk sees.
+    void storedTextKeepsALeadingFeff_data() { TESSALY_BOTH_BACKENDS_DATA(); }
+    void storedTextKeepsALeadingFeff() {
+        QFETCH(QString, kind);
+        test::TempAppFolder folder;
+        TESSALY_OPEN_BACKEND(cn, kind);
+        const QStringList values{QStringLiteral("\uFEFF张三"), QStringLiteral("\uFEFF\uFEFF李"),
+                                 QStringLiteral("王\uFEFF")};
+        for (const QString& v : values) {
+            cn->exec(QStringLiteral("insert into main(dwhzlh1, xm1) values('1栋', ?)"), {v});
+        }
+        const ResultSet rs = cn->query(QStringLiteral("select xm1 from main order by id"));
+        QStringList read;
+        for (int r = 0; r < rs.rowCount(); ++r) {
+            QCOMPARE(rs.value(r, 0).toString(), rs.text(r, 0));
+            read << rs.text(r, 0);
+        }
+        QCOMPARE(read, values);
+        // What was read finds its row again.
+        QCOMPARE(cn->query(QStringLiteral("select count(*) from main where xm1=?"), {read[0]})
+                     .value(0, 0)
+                     .toInt(),
+                 1);
+    }
+
+    // The server would cut a value at U+0000 and the file would keep what its text functions
+    // cut: both refuse it, and nothing is written.
+    void valuesWithNulAreRefused_data() { TESSALY_BOTH_BACKENDS_DATA(); }
+    void valuesWithNulAreRefused() {
+        QFETCH(QString, kind);
+        test::TempAppFolder folder;
+        TESSALY_OPEN_BACKEND(cn, kind);
+        const QString withNul = QStringLiteral("张") + QChar(0) + QStringLiteral("三");
+        try {
+            cn->exec(QStringLiteral("insert into main(dwhzlh1, xm1) values('1栋', ?)"), {withNul});
+            QFAIL("stored");
+        } catch (const DbError& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("空字符")), qPrintable(e.message()));
+        }
+        QVERIFY_THROWS_EXCEPTION(
+            DbError, cn->query(QStringLiteral("select * from main where xm1=?"), {withNul}));
+        QCOMPARE(cn->query(QStringLiteral("select count(*) from main")).value(0, 0).toInt(), 0);
+    }
+
+    // The register's search finds the same rows on both kinds: a backslash is a character,
+    // "%" and "_" are wildcards, a quote is a character.
+    void searchMatchesAlikeOnBothKinds_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QStringList>("found");
+        const QStringList all{"a\\b", "a%b", "a_b", "axb", "it's"};
+        for (const char* kind : {"MDB", "SQL"}) {
+            auto row = [kind](const QString& name) -> QTestData& {
+                return QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(kind, name)))
+                       << QString::fromLatin1(kind);
+            };
+            row("a\\b") << "a\\b" << QStringList{"a\\b"};
+            row("backslash") << "\\" << QStringList{"a\\b"};
+            row("backslash percent") << "\\%" << QStringList{"a\\b"};
+            row("percent") << "%" << all;
+            row("underscore") << "a_b" << QStringList{"a\\b", "a%b", "a_b", "axb"};
+            row("quote") << "'" << QStringList{"it's"};
+        }
+    }
+    void searchMatchesAlikeOnBothKinds() {
+        QFETCH(QString, kind);
+        QFETCH(QString, value);
+        QFETCH(QStringList, found);
+        test::TempAppFolder folder;
+        TESSALY_OPEN_BACKEND(cn, kind);
+        for (const char* name : {"a\\b", "a%b", "a_b", "axb", "it's"}) {
+            cn->exec(QStringLiteral("insert into main(dwhzlh1, xm1) values('1栋', ?)"),
+                     {QString::fromLatin1(name)});
+        }
+        const ResultSet rs = cn->query(sql::searchPeople(QStringLiteral("xm1"), cn->dialect()) +
+                                           QStringLiteral(" order by id"),
+                                       {QLatin1Char('%') + value + QLatin1Char('%')});
+        QStringList names;
+        for (int r = 0; r < rs.rowCount(); ++r) {
+            names << rs.text(r, rs.columnIndex(QStringLiteral("xm1")));
+        }
+        QCOMPARE(names, found);
     }
 
     void openFailures_data() {

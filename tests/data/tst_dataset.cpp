@@ -33,7 +33,8 @@ struct Fixture {
         return out;
     }
     // Runs one step of a script: append, edit, post, cancel, remove, browse, reopen,
-    // move:N, set:TEXT (the name of the current record).
+    // move:N, set:TEXT (the name of the current record; a new one also gets a building, since
+    // no person is stored without).
     void run(const QString& step) {
         if (step == QLatin1String("append")) {
             ds.append();
@@ -54,6 +55,9 @@ struct Fixture {
             ds.setRecNo(step.mid(5).toInt());
         } else if (step.startsWith(QLatin1String("set:"))) {
             ds.setValue(QStringLiteral("xm1"), step.mid(4));
+            if (ds.text(QStringLiteral("dwhzlh1")).isEmpty()) {
+                ds.setValue(QStringLiteral("dwhzlh1"), QStringLiteral("1栋"));
+            }
         } else {
             qFatal("unknown step %s", qPrintable(step));
         }
@@ -147,6 +151,7 @@ private Q_SLOTS:
         TESSALY_OPEN_BACKEND(cn, kind);
         Fixture f(std::move(cn));
         f.ds.append();
+        f.ds.setValue(QStringLiteral("dwhzlh1"), QStringLiteral("1栋"));
         f.ds.setValue(QStringLiteral("xm1"), QStringLiteral("D"));
         f.ds.post();
         QVERIFY(f.ds.value(QStringLiteral("id")).toLongLong() > 0);
@@ -165,6 +170,7 @@ private Q_SLOTS:
         TESSALY_OPEN_BACKEND(cn, kind);
         Fixture f(std::move(cn));
         f.ds.append();
+        f.ds.setValue(QStringLiteral("dwhzlh1"), QStringLiteral("1栋"));
         f.ds.setValue(QStringLiteral("xm1"), QStringLiteral(" 带'引号 "));
         f.ds.setValue(QStringLiteral("fh1"), QString(""));
         f.ds.post();
@@ -238,6 +244,171 @@ private Q_SLOTS:
             QCOMPARE(e.message(), message);
         }
         QCOMPARE(cn->query(QStringLiteral("select count(*) from main")).value(0, 0).toInt(), 0);
+    }
+
+    // Another workstation deleted the row meanwhile: saving or deleting it must not report
+    // success while writing nothing.
+    void rowDeletedElsewhere_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("message");
+        for (const char* kind : {"MDB", "SQL"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 save").arg(kind)))
+                << kind << "save" << QStringLiteral("保存数据失败：");
+            QTest::newRow(qPrintable(QStringLiteral("%1 delete").arg(kind)))
+                << kind << "delete" << QStringLiteral("删除数据失败：");
+        }
+    }
+    void rowDeletedElsewhere() {
+        QFETCH(QString, kind);
+        QFETCH(QString, action);
+        QFETCH(QString, message);
+        test::TempAppFolder folder;
+        TESSALY_OPEN_BACKEND(cn, kind);
+        Fixture f(std::move(cn));
+        auto other = test::openSecondConnection(kind, *f.cn);
+        QCOMPARE(other->exec(QStringLiteral("delete from main where xm1='B'")), 1);
+        f.ds.setRecNo(1);
+        try {
+            if (action == QLatin1String("save")) {
+                f.ds.setValue(QStringLiteral("xm1"), QStringLiteral("X"));
+                f.ds.post();
+            } else {
+                f.ds.remove();
+            }
+            QFAIL("reported as done");
+        } catch (const AppError& e) {
+            QVERIFY2(e.message().startsWith(message) && e.message().contains("其他工作站"),
+                     qPrintable(e.message()));
+        }
+        if (action == QLatin1String("save")) {
+            QCOMPARE(f.ds.state(), Dataset::State::Edit);  // still pending, as typed
+            QVERIFY(f.ds.isModified());
+            QCOMPARE(f.ds.text(QStringLiteral("xm1")), QStringLiteral("X"));
+        } else {
+            QCOMPARE(f.ds.recordCount(), 3);
+        }
+        QCOMPARE(f.stored(), (QStringList{"A", "C"}));
+    }
+
+    // However a record reaches post (moving to another row, a new add, the entry window), a
+    // person is stored only with a building and a name that are not blank.
+    void requiredFieldsOnEveryPost_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("start");  // append, or edit of row 1
+        QTest::addColumn<QString>("building");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("then");  // how the record is posted
+        QTest::addColumn<QString>("message");
+        const QString b = QStringLiteral("单位或组楼号不能为空");
+        const QString n = QStringLiteral("姓名不能为空");
+        const QString ideographic = QStringLiteral("\u3000");
+        for (const char* kind : {"MDB", "SQL"}) {
+            auto row = [kind](const char* name) -> QTestData& {
+                return QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(kind, name)))
+                       << QString::fromLatin1(kind);
+            };
+            row("new with room only, row left") << "append"
+                                                << "<none>"
+                                                << "<none>"
+                                                << "move" << b;
+            row("new with building only, new add") << "append"
+                                                   << "2栋"
+                                                   << "<none>"
+                                                   << "append" << n;
+            row("new with both blank, posted") << "append"
+                                               << " "
+                                               << "\t"
+                                               << "post" << b;
+            row("edit blanks the name") << "edit"
+                                        << "<none>"
+                                        << "  "
+                                        << "move" << n;
+            row("edit empties the building") << "edit"
+                                             << ""
+                                             << "<none>"
+                                             << "post" << b;
+            row("ideographic blanks are text")
+                << "append" << ideographic << ideographic << "move" << QString();
+        }
+    }
+    void requiredFieldsOnEveryPost() {
+        QFETCH(QString, kind);
+        QFETCH(QString, start);
+        QFETCH(QString, building);
+        QFETCH(QString, name);
+        QFETCH(QString, then);
+        QFETCH(QString, message);
+        test::TempAppFolder folder;
+        TESSALY_OPEN_BACKEND(cn, kind);
+        Fixture f(std::move(cn));
+        if (start == QLatin1String("append")) {
+            f.ds.append();
+        } else {
+            f.ds.setRecNo(1);
+            f.ds.edit();
+        }
+        f.ds.setValue(QStringLiteral("fh1"), QStringLiteral("01-01"));
+        if (building != QLatin1String("<none>")) {
+            f.ds.setValue(QStringLiteral("dwhzlh1"), building);
+        }
+        if (name != QLatin1String("<none>")) {
+            f.ds.setValue(QStringLiteral("xm1"), name);
+        }
+        const Dataset::State pending = f.ds.state();
+        QString error;
+        try {
+            if (then == QLatin1String("move")) {
+                f.ds.setRecNo(0);
+            } else if (then == QLatin1String("append")) {
+                f.ds.append();
+            } else {
+                f.ds.post();
+            }
+        } catch (const AppError& e) {
+            error = e.message();
+        }
+        QCOMPARE(error, message);
+        const ResultSet rooms =
+            f.cn->query(QStringLiteral("select count(*) from main where fh1='01-01'"));
+        QCOMPARE(rooms.value(0, 0).toInt(), message.isEmpty() ? 1 : 0);
+        if (!message.isEmpty()) {
+            QCOMPARE(f.ds.state(), pending);
+            QCOMPARE(f.ds.text(QStringLiteral("fh1")), QStringLiteral("01-01"));
+        }
+    }
+
+    // Without its key, one of two equal rows cannot be told from the other: such a table is
+    // only shown, and nothing deletes both.
+    void tableWithoutKeyIsReadOnly_data() { TESSALY_BOTH_BACKENDS_DATA(); }
+    void tableWithoutKeyIsReadOnly() {
+        QFETCH(QString, kind);
+        test::TempAppFolder folder;
+        TESSALY_OPEN_BACKEND(cn, kind);
+        cn->exec(QStringLiteral("drop table main"));
+        cn->exec(
+            QStringLiteral("create table main(dwhzlh1 varchar(50), fh1 varchar(20), "
+                           "xm1 varchar(30))"));
+        for (int i = 0; i < 2; ++i) {
+            cn->exec(QStringLiteral("insert into main values('1栋', '01-01', '张三')"));
+        }
+        Dataset ds(cn.get());
+        ds.setSql(QStringLiteral("select * from main"));
+        ds.open();
+        QVERIFY(ds.isReadOnly());
+        QVERIFY2(ds.readOnlyReason().contains(QStringLiteral("没有编号列 id")),
+                 qPrintable(ds.readOnlyReason()));
+        QVERIFY_THROWS_EXCEPTION(AppError, ds.remove());
+        QVERIFY_THROWS_EXCEPTION(AppError, ds.edit());
+        QVERIFY_THROWS_EXCEPTION(AppError,
+                                 ds.setValue(QStringLiteral("xm1"), QStringLiteral("李四")));
+        QVERIFY_THROWS_EXCEPTION(AppError, ds.append());
+        QCOMPARE(ds.state(), Dataset::State::Browse);
+        QCOMPARE(ds.recordCount(), 2);
+        QCOMPARE(cn->query(QStringLiteral("select count(*) from main where xm1='张三'"))
+                     .value(0, 0)
+                     .toInt(),
+                 2);
     }
 
     void editOfEmptyListStartsANewRecord() {

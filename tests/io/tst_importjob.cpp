@@ -113,6 +113,8 @@ private Q_SLOTS:
     void skipsRowsWithReasons();
     void emptyCellsAreNull_data();
     void emptyCellsAreNull();
+    void rowsWithoutBuildingOrNameAreSkipped_data();
+    void rowsWithoutBuildingOrNameAreSkipped();
     void valuesTooLongAreReported_data();
     void valuesTooLongAreReported();
     void cancelLeavesMainUntouched_data();
@@ -277,6 +279,36 @@ void TestImportJob::emptyCellsAreNull() {
     QCOMPARE(dumpMain(*cn), QStringList{expect.join(u'|')});
 }
 
+void TestImportJob::rowsWithoutBuildingOrNameAreSkipped_data() {
+    TESSALY_BOTH_BACKENDS_DATA();
+}
+
+// Neither the grid nor the entry window stores a person without building and name; nor does
+// the import.
+void TestImportJob::rowsWithoutBuildingOrNameAreSkipped() {
+    QFETCH(QString, kind);
+    test::TempAppFolder app;
+    TESSALY_OPEN_BACKEND(cn, kind);
+    const QString path = writeCsv(app, QStringLiteral("单位或组楼号,姓名,房号\n"  // 1
+                                                      "1号楼,,01-01\n"            // 2
+                                                      ",张三,01-02\n"             // 3
+                                                      ",,01-03\n"                 // 4
+                                                      "1号楼,李四,01-04\n"));     // 5
+    auto reader = SpreadsheetReader::open(path);
+    const ImportReport report = ImportJob(*cn, *reader, describe(*reader, 0)).run();
+    QMap<qint64, QString> reasons;
+    for (const ImportReport::Skipped& s : report.skipped) {
+        reasons.insert(s.row, s.reason);
+    }
+    QCOMPARE(reasons.keys(), (QList<qint64>{2, 3, 4}));
+    QCOMPARE(reasons[2], QStringLiteral("姓名不能为空"));
+    QCOMPARE(reasons[3], QStringLiteral("单位或组楼号不能为空"));
+    QCOMPARE(reasons[4], QStringLiteral("单位或组楼号和姓名都为空"));
+    QCOMPARE(report.imported, qint64(1));
+    QCOMPARE(dumpMain(*cn).size(), 1);
+    QCOMPARE(field(*cn, QStringLiteral("李四"), QStringLiteral("fh1")), QStringLiteral("01-04"));
+}
+
 void TestImportJob::valuesTooLongAreReported_data() {
     TESSALY_BOTH_BACKENDS_DATA();
 }
@@ -286,8 +318,9 @@ void TestImportJob::valuesTooLongAreReported() {
     QFETCH(QString, kind);
     test::TempAppFolder app;
     TESSALY_OPEN_BACKEND(cn, kind);
-    const QString path = writeCsv(app, QStringLiteral("姓名,备注\n长,%1\n刚好,%2\n")
-                                           .arg(QString(100000, QChar(0x5907)), QString(200, 'x')));
+    const QString path =
+        writeCsv(app, QStringLiteral("单位或组楼号,姓名,备注\n1栋,长,%1\n1栋,刚好,%2\n")
+                          .arg(QString(100000, QChar(0x5907)), QString(200, 'x')));
     auto reader = SpreadsheetReader::open(path);
     const ImportReport report = ImportJob(*cn, *reader, describe(*reader, 0)).run();
     QCOMPARE(report.imported, qint64(1));

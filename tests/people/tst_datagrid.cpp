@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 #include "data/Dataset.h"
 #include "people/DataGrid.h"
+#include "people/PeopleGridColumns.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -79,6 +80,7 @@ private Q_SLOTS:
         f.ds.setRecNo(0);  // drops the unchanged new record
         QCOMPARE(f.model()->rowCount(), 3);
         f.ds.append();
+        f.ds.setValue(QStringLiteral("dwhzlh1"), QStringLiteral("1栋"));
         f.ds.setValue(QStringLiteral("xm1"), QStringLiteral("赵六"));
         f.ds.setRecNo(1);  // posts it
         QCOMPARE(f.model()->rowCount(), 4);
@@ -226,9 +228,80 @@ private Q_SLOTS:
         QCOMPARE(f.stored(), (QStringList{"张三", "李四", "王五"}));
     }
 
+    // A cell takes what the entry window's box for the field takes, counted in GB18030 bytes.
+    void cellEditorsKeepTheColumnsByteLimit_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("name of 16 Chinese characters")
+            << "xm1" << QString(16, QChar(0x6C49)) << QString(15, QChar(0x6C49));
+        QTest::newRow("name of 35 letters") << "xm1" << QString(35, 'x') << QString(30, 'x');
+        QTest::newRow("sex: 10 bytes") << "xb1" << QStringLiteral("男男男男男男") << "男男男男男";
+        QTest::newRow("room within its width") << "fh1"
+                                               << "01-01"
+                                               << "01-01";
+    }
+    void cellEditorsKeepTheColumnsByteLimit() {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        Fixture f;
+        f.grid.setColumns(peopleGridColumns(f.grid));
+        int col = 0;
+        while (f.grid.columns().at(col).field != field) {
+            ++col;
+        }
+        f.typeInto(0, col, typed);
+        QCOMPARE(f.ds.text(field), kept);
+        QTest::keyClick(&f.grid, Qt::Key_Down);
+        QCOMPARE(f.stored(qPrintable(field)).first(), kept);
+    }
+
+    // A new row typed into without building or name is not stored when the clerk leaves it:
+    // the entry window's message is shown and the row stays pending.
+    void rowWithoutBuildingOrNameIsNotPostedWhenLeft() {
+        Fixture f;
+        f.grid.setCurrentIndex(f.model()->index(2, 0));
+        QTest::keyClick(&f.grid, Qt::Key_Insert);
+        f.typeInto(3, 1, QStringLiteral("男"));
+        QTest::keyClick(&f.grid, Qt::Key_Up);
+        QCOMPARE(Dialogs::texts(Dialogs::Kind::Error), QStringList{"单位或组楼号不能为空"});
+        QCOMPARE(f.ds.state(), Dataset::State::Insert);
+        QCOMPARE(f.grid.currentIndex().row(), 3);
+        QCOMPARE(f.stored(), (QStringList{"张三", "李四", "王五"}));
+    }
+
+    // A register table without its key column is shown, explained once, and not changed:
+    // deleting one of two equal rows would delete both.
+    void tableWithoutKeyIsOnlyShown() {
+        Fixture f;
+        f.ds.close();
+        f.cn->exec(QStringLiteral("drop table main"));
+        f.cn->exec(QStringLiteral("create table main(dwhzlh1 text, xm1 text, xb1 text)"));
+        for (int i = 0; i < 2; ++i) {
+            f.cn->exec(QStringLiteral("insert into main values('1栋', '张三', '男')"));
+        }
+        f.ds.setSql(QStringLiteral("select * from main"));
+        f.ds.open();
+        const QStringList told = Dialogs::texts(Dialogs::Kind::Plain);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told[0].contains(QStringLiteral("只能查看")), qPrintable(told[0]));
+        QVERIFY(!(f.model()->flags(f.model()->index(0, 0)) & Qt::ItemIsEditable));
+        f.grid.setCurrentIndex(f.model()->index(1, 0));
+        Dialogs::setNextAnswer(true);
+        QTest::keyClick(&f.grid, Qt::Key_Delete, Qt::ControlModifier);
+        QTest::keyClick(&f.grid, Qt::Key_Insert);
+        QCOMPARE(f.model()->rowCount(), 2);
+        QCOMPARE(f.cn->query(QStringLiteral("select count(*) from main")).value(0, 0).toInt(), 2);
+        f.ds.setSql(QStringLiteral("select * from main where xm1='张三'"));
+        f.ds.open();
+        QCOMPARE(Dialogs::texts(Dialogs::Kind::Plain).size(), 1);
+    }
+
     void exportTableHoldsEveryRowWithThePendingOne() {
         Fixture f;
         f.ds.append();
+        f.ds.setValue(QStringLiteral("dwhzlh1"), QStringLiteral("1栋"));
         f.ds.setValue(QStringLiteral("xm1"), QStringLiteral("赵六"));
         const ExportTable t = f.grid.exportTable();
         QCOMPARE(t.headers, (QStringList{"姓名", "性别"}));

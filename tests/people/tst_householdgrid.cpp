@@ -225,6 +225,9 @@ private Q_SLOTS:
                                 << "空" << false;
         QTest::newRow("blanks only") << "   "
                                      << "空" << false;
+        // The program's blank rule: an ideographic space is text, as the register stores it.
+        QTest::newRow("ideographic spaces") << "\u3000\u3000"
+                                            << "\u3000\u3000" << true;
     }
 
     void residentLabel() {
@@ -393,6 +396,17 @@ private Q_SLOTS:
         QCOMPARE(o.elements().size(), before.size());
         QCOMPARE(o.elements().first().rect, before.first().rect);
         QVERIFY(Dialogs::records().isEmpty());
+    }
+
+    // A building named by an ideographic space is a building: its photo lays out its grid.
+    void ideographicBuildingNameIsABuilding() {
+        Office o;
+        const QString name = QStringLiteral("\u3000");
+        o.building(name, 1, 2);
+        o.clickPhoto(name);
+        QCOMPARE(o.main->pc1->activePageIndex(), 5);
+        QCOMPARE(o.main->GridRows, 2);
+        QCOMPARE(o.main->GridCols, 3);
     }
 
     void failedLookup_data() {

@@ -108,7 +108,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QStringList>("names");
-        const QStringList nonNull{"", "100%纯", "O'Brien", "a_b", "axb", "张三"};
+        const QStringList nonNull{"",    "100%纯", "O'Brien",    "a\\b",
+                                  "a_b", "axb",    "张\u3000三", "张三"};
         const struct {
             const char* name;
             const char* title;
@@ -118,13 +119,15 @@ private Q_SLOTS:
             {"quote is a character", "姓名", "'", {"O'Brien"}},
             {"quote inside a word", "姓名", "O'B", {"O'Brien"}},
             {"percent is a wildcard", "姓名", "%", nonNull},
-            {"underscore is a wildcard", "姓名", "a_b", {"a_b", "axb"}},
+            {"underscore is a wildcard", "姓名", "a_b", {"a\\b", "a_b", "axb"}},
             {"one underscore needs one character",
              "姓名",
              "_",
-             {"100%纯", "O'Brien", "a_b", "axb", "张三"}},
+             {"100%纯", "O'Brien", "a\\b", "a_b", "axb", "张\u3000三", "张三"}},
+            {"backslash is a character", "姓名", "a\\b", {"a\\b"}},
+            {"ideographic space is kept", "姓名", "\u3000三", {"张\u3000三"}},
             {"empty value lists all but nulls", "姓名", "", nonNull},
-            {"blanks around the value go", "姓名", "  张 ", {"张三"}},
+            {"blanks around the value go", "姓名", "  张 ", {"张\u3000三", "张三"}},
             {"no match", "姓名", "李", {}},
             {"another column", "房号", "01-0", {"O'Brien", "张三"}},
             {"title with a blank", "是 否暂住", "是", {"a_b"}},
@@ -152,6 +155,8 @@ private Q_SLOTS:
         f.add({"2栋", "02-01", QStringLiteral("axb")});
         f.add({"2栋", "02-02", QString("")});
         f.add({"2栋", "02-03", QVariant()});
+        f.add({"3栋", "03-01", QStringLiteral("a\\b")});
+        f.add({"3栋", "03-02", QStringLiteral("张\u3000三")});
         f.dm->cn->exec(QStringLiteral("update main set sfzz1='是' where xm1='a_b'"));
         f.search(title, value);
         QVERIFY(f.page->ADOQPeople->isActive());

@@ -75,6 +75,10 @@ private Q_SLOTS:
                                         << "  " << noName << before;
         QTest::newRow("blanks around are kept") << " 2栋 "
                                                 << " 乙 " << QString() << QStringList{"甲", " 乙 "};
+        // The program's blank rule keeps the ideographic space: it is text, not a blank.
+        QTest::newRow("ideographic spaces are text")
+            << "\u3000"
+            << "\u3000\u3000" << QString() << QStringList{"甲", "\u3000\u3000"};
     }
     void requiredFields() {
         QFETCH(QString, building);
@@ -292,6 +296,23 @@ private Q_SLOTS:
         QVERIFY(f.window->isVisible());
         QCOMPARE(f.people.state(), Dataset::State::Insert);
         QCOMPARE(f.people.text(QStringLiteral("xm1")), QStringLiteral("乙"));
+    }
+
+    // Another workstation deleted the person while the window was open: the save is an error,
+    // not a success that wrote nothing.
+    void personDeletedElsewhereStaysPending() {
+        Fixture f(0);
+        auto other = test::openSecondConnection(QStringLiteral("MDB"), *f.cn);
+        other->exec(QStringLiteral("delete from main"));
+        test::typeText(f.window->Edit4, QStringLiteral("乙"));
+        f.save();
+        const QStringList errors = Dialogs::texts(Dialogs::Kind::Error);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].startsWith(QStringLiteral("保存数据失败：")), qPrintable(errors[0]));
+        QVERIFY(f.window->isVisible());
+        QCOMPARE(f.people.state(), Dataset::State::Edit);
+        QCOMPARE(f.people.text(QStringLiteral("xm1")), QStringLiteral("甲乙"));
+        QCOMPARE(f.stored(), QStringList());
     }
 };
 
