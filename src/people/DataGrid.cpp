@@ -150,8 +150,17 @@ void DataGrid::onCurrentRowChanged(const QModelIndex& current, const QModelIndex
     if (m_following || !ds || !ds->isActive() || !current.isValid() || m_model->isChanging()) {
         return;
     }
-    if (current.row() != ds->recNo()) {
-        reportErrors([&] { ds->setRecNo(current.row()); });
+    if (current.row() != ds->recNo() && !reportErrors([&] { ds->setRecNo(current.row()); })) {
+        // The view finishes its own move after this signal: go back to the pending row once
+        // it has, so the highlight shows the record that stays pending.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (dataset() && dataset()->isActive()) {
+                    followDataset(dataset()->recNo());
+                }
+            },
+            Qt::QueuedConnection);
     }
     if (ds->isActive() && ds->recNo() != currentIndex().row()) {
         followDataset(ds->recNo());
@@ -168,6 +177,8 @@ void DataGrid::followDataset(int row) {
         const QModelIndex target = m_model->index(row, col);
         if (currentIndex() != target) {
             setCurrentIndex(target);
+        } else if (!selectionModel()->isSelected(target)) {
+            selectionModel()->select(target, QItemSelectionModel::ClearAndSelect);
         }
         scrollTo(target);
     }
