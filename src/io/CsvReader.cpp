@@ -137,9 +137,7 @@ bool CsvReader::readRows(int sheet, const RowSink& sink) {
     bool pendingCr = false;    // a CR ends the record; an LF right after it belongs to it
     qint64 recordChars = 0;
 
-    const auto tooLong = [&record]() {
-        return AppError(QStringLiteral("第%1行的内容过长，文件可能已损坏。").arg(record));
-    };
+    const auto tooLong = [&record]() { return rowTooLong(record); };
     const auto endField = [&]() {
         if (row.cells.size() >= kMaxColumns) {
             throw AppError(QStringLiteral("第%1行的列数超过%2，文件可能已损坏。")
@@ -234,7 +232,7 @@ bool CsvReader::readRows(int sheet, const RowSink& sink) {
                     throw tooLong();
                 }
             }
-            if (recordChars > qint64(kMaxCellChars) * 16) {
+            if (recordChars + field.size() > kMaxRowChars) {
                 throw tooLong();
             }
         }

@@ -118,9 +118,15 @@ ImportReport ImportJob::run(const Progress& progress) {
     Transaction tx(m_cn);
     loadIdentityNumbers();
     qint64 rowsRead = 0;
+    qint64 dataRows = 0;
     const bool complete = m_reader.readRows(m_d.sheet, [&](const SheetRow& row) {
         ++rowsRead;
         if (row.number > m_d.headerRow) {
+            if (++dataRows > kMaxRows) {
+                throw AppError(QStringLiteral("一次最多导入%1行（Excel工作表的行数上限），"
+                                              "请把文件分成几个再导入。")
+                                   .arg(kMaxRows));
+            }
             importRow(row, report);
         }
         return !progress || progress(row.permille, rowsRead);
@@ -129,6 +135,7 @@ ImportReport ImportJob::run(const Progress& progress) {
         report.cancelled = true;
         report.imported = 0;
         report.skipped.clear();
+        report.skippedUnlisted = 0;
         return report;  // the transaction rolls back
     }
     tx.commit();
@@ -148,7 +155,7 @@ void ImportJob::importRow(const SheetRow& row, ImportReport& report) {
     }
     const QString reason = reasonToSkip(row, values);
     if (!reason.isEmpty()) {
-        report.skipped.append({row.number, reason});
+        report.skip(row.number, reason);
         return;
     }
     // An empty cell is stored as NULL, as the entry window stores an empty field.

@@ -26,6 +26,10 @@ public:
 
     ImportJob(Connection& connection, SpreadsheetReader& reader, ImportDescription description);
 
+    // The data rows of one import at most: a whole worksheet. The identity numbers of the rows
+    // imported are kept to find duplicates, so this bounds the memory of a huge text file.
+    static constexpr qint64 kMaxRows = 1048576;
+
     ImportReport run(const Progress& progress = {});
 
     // "insert into main(<fields>) values(?,...)"; the fields must be columns of main.

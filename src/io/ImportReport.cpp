@@ -17,11 +17,22 @@ QString ImportReport::text() const {
         return out;
     }
     out += QStringLiteral("成功导入：%1行（%2）\n").arg(imported).arg(trimmingNote());
-    out += QStringLiteral("跳过：%1行\n").arg(skipped.size());
+    out += QStringLiteral("跳过：%1行\n").arg(skippedCount());
     for (const Skipped& s : skipped) {
         out += QStringLiteral("第%1行：%2\n").arg(s.row).arg(s.reason);
     }
+    if (skippedUnlisted > 0) {
+        out += QStringLiteral("另有%1行被跳过，未逐行列出。\n").arg(skippedUnlisted);
+    }
     return out;
+}
+
+void ImportReport::skip(qint64 row, const QString& reason) {
+    if (skipped.size() < kMaxListed) {
+        skipped.append({row, reason});
+    } else {
+        ++skippedUnlisted;
+    }
 }
 
 void ImportReport::save(const QString& path) const {

@@ -5,7 +5,8 @@
 
 namespace tessaly {
 
-// The outcome of one import: how many rows went in, and every row left out with its reason.
+// The outcome of one import: how many rows went in, and the rows left out with their reasons:
+// the first kMaxListed of them one by one, the rest counted.
 class ImportReport {
 public:
     struct Skipped {
@@ -17,10 +18,19 @@ public:
     QString sheetName;
     qint64 imported = 0;
     QList<Skipped> skipped;
+    qint64 skippedUnlisted = 0;  // left out beyond kMaxListed
     bool cancelled = false;
 
     // What the import does to every cell, said where the outcome is.
     static QString trimmingNote();
+
+    // Keeps a file of millions of rejected rows from filling the memory with reasons.
+    static constexpr int kMaxListed = 10000;
+
+    // Notes a row left out.
+    void skip(qint64 row, const QString& reason);
+    qint64 skippedCount() const { return skipped.size() + skippedUnlisted; }
+
     // The report as Chinese lines, the way the clerk reads and saves it.
     QString text() const;
     // Writes text() as UTF-8 (with a BOM, so that Notepad shows the Chinese); AppError on failure.

@@ -30,6 +30,10 @@ bool isEncryptedPackage(QFile& file) {
 
 }  // namespace
 
+AppError SpreadsheetReader::rowTooLong(qint64 row) {
+    return AppError(QStringLiteral("第%1行的内容过长，文件可能已损坏。").arg(row));
+}
+
 std::unique_ptr<SpreadsheetReader> SpreadsheetReader::open(const QString& path) {
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::ReadOnly)) {

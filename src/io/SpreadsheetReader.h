@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Errors.h"
 #include "io/SheetRow.h"
 
 #include <QString>
@@ -23,8 +24,16 @@ public:
     // the sink stopped it, true when the whole sheet was read.
     virtual bool readRows(int sheet, const RowSink& sink) = 0;
 
+    // The most characters one row may hold, all cells together. The import keeps the first rows
+    // of a sheet for its preview, so this bounds its memory whatever the file holds.
+    static constexpr qint64 kMaxRowChars = 1 << 20;
+
     // Picks the reader by the file's content, and by its extension for text files.
     static std::unique_ptr<SpreadsheetReader> open(const QString& path);
+
+protected:
+    // "第N行的内容过长", for a row beyond kMaxRowChars.
+    static AppError rowTooLong(qint64 row);
 };
 
 }  // namespace tessaly

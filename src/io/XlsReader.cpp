@@ -46,6 +46,10 @@ XlsReader::XlsReader(const QString& path) : m_info(path) {
             throw AppError(
                 QStringLiteral("这是Excel 95或更早版本的工作簿，不能直接导入。请在Excel或WPS中"
                                "另存为“Excel 97-2003工作簿（.xls）”或“.xlsx”后再导入。"));
+        case XlsWorkbookInfo::Problem::LongString:
+            throw AppError(
+                QStringLiteral("工作簿中有很长的文字（一个单元格超过约4000个汉字），不能直接导入。"
+                               "请在Excel或WPS中另存为“.xlsx”后再导入。"));
         case XlsWorkbookInfo::Problem::TooLarge:
             throw AppError(QStringLiteral("工作簿过大，无法导入，请分成几个文件。"));
         case XlsWorkbookInfo::Problem::Damaged:
@@ -110,6 +114,7 @@ bool XlsReader::readRows(int sheet, const RowSink& sink) {
         row.cells.clear();
         row.lostPrecision.clear();
         int lastFilled = -1;
+        qint64 rowChars = 0;
         for (unsigned short c = 0; c < columns; ++c) {
             FreeXL_CellValue value;
             QString text;
@@ -142,6 +147,10 @@ bool XlsReader::readRows(int sheet, const RowSink& sink) {
                     break;
                 default:
                     break;
+            }
+            rowChars += text.size();
+            if (rowChars > kMaxRowChars) {
+                throw rowTooLong(qint64(r) + 1);
             }
             row.cells.append(text);
             if (!text.isEmpty()) {

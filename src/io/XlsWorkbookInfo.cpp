@@ -202,8 +202,9 @@ constexpr quint16 kBlank = 0x0201;
 constexpr quint16 kBoolErr = 0x0205;
 constexpr quint16 kFormula = 0x0006;
 constexpr int kMaxRecord = 8224;
-// FreeXL keeps a cell array of rows x columns for every sheet (16 bytes a cell).
-constexpr qint64 kMaxCells = 32 * 1024 * 1024;
+// FreeXL keeps a cell array of rows x columns for every sheet (16 bytes a cell): at most 192 MB,
+// a full sheet of 65,536 rows by 192 columns.
+constexpr qint64 kMaxCells = 12 * 1024 * 1024;
 
 // One record of the workbook stream.
 struct Record {
@@ -216,6 +217,9 @@ struct Record {
 class SstCheck {
 public:
     SstCheck(const QByteArray& book, const QList<Record>& parts) : m_book(book), m_parts(parts) {}
+
+    // Returned by count() for a table FreeXL cannot read although it is sound.
+    static constexpr qint64 kTooLongForFreeXl = -2;
 
     // The number of strings, or -1 when the table does not hold what it declares.
     qint64 count() {
@@ -239,11 +243,18 @@ public:
                 return -1;
             }
             bool wide = flags & 0x01;
+            // FreeXL completes a string from the one CONTINUE after its start, reading past that
+            // record when the string goes on (any text over about 8,000 bytes), and expects the
+            // string's formatting data within the record where its characters end.
+            int continued = 0;
             for (int left = chars; left > 0;) {
                 if (m_at == m_parts[m_part].length) {
                     // Characters go on in the next CONTINUE with a flags byte of their own.
                     if (!nextPart() || !u8(&flags)) {
                         return -1;
+                    }
+                    if (++continued > 1) {
+                        return kTooLongForFreeXl;
                     }
                     wide = flags & 0x01;
                 }
@@ -255,7 +266,11 @@ public:
                 m_at += n * size;
                 left -= n;
             }
-            if (!skip(qint64(runs) * 4) || !skip(ext)) {
+            const qint64 extra = qint64(runs) * 4 + ext;
+            if (extra > 0 && extra > m_parts[m_part].length - m_at) {
+                return m_part + 1 < m_parts.size() ? kTooLongForFreeXl : -1;
+            }
+            if (!skip(extra)) {
                 return -1;
             }
         }
@@ -450,6 +465,10 @@ void XlsWorkbookInfo::parse(const QByteArray& file) {
                     parts.append(records[k]);
                 }
                 strings = SstCheck(book, parts).count();
+                if (strings == SstCheck::kTooLongForFreeXl) {
+                    m_problem = Problem::LongString;
+                    return;
+                }
                 fits = strings >= 0;
                 break;
             }

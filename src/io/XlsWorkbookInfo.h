@@ -20,6 +20,7 @@ public:
         Encrypted,   // a FILEPASS record: protected with a password
         OldVersion,  // Excel 5 or 95 (BIFF5/7), whose records are not checked
         TooLarge,    // the sheets declare more cells than memory should hold
+        LongString,  // a shared string over more than two records, which FreeXL misreads
     };
 
     explicit XlsWorkbookInfo(const QString& path);

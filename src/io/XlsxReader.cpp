@@ -13,6 +13,9 @@ namespace {
 
 // QXmlStreamReader parses larger pieces noticeably faster.
 constexpr int kChunk = 1 << 18;
+// The most XML one token may take: a cell of the longest text, written as character references
+// of up to eight bytes each, and a chunk of what follows it.
+constexpr qint64 kMaxTokenBytes = qint64(XlsxReader::kMaxCellChars) * 8 + kChunk;
 
 AppError damaged(const QString& detail = {}) {
     return AppError(QStringLiteral("工作簿已损坏或不完整，无法读取") +
@@ -280,6 +283,7 @@ public:
         while (true) {
             const QXmlStreamReader::TokenType token = m_xml.readNext();
             if (token != QXmlStreamReader::Invalid) {
+                m_pendingBytes = 0;
                 return token;
             }
             if (m_xml.error() != QXmlStreamReader::PrematureEndOfDocumentError) {
@@ -293,6 +297,12 @@ public:
             if (chunk.isEmpty()) {
                 m_eof = true;
             } else {
+                // QXmlStreamReader hands out a text only when it has seen all of it: without
+                // this bound one huge cell would be buffered whole before its length is known.
+                m_pendingBytes += chunk.size();
+                if (m_pendingBytes > kMaxTokenBytes) {
+                    throw damaged(QStringLiteral("单元格内容过长"));
+                }
                 m_xml.addData(chunk);
             }
         }
@@ -375,6 +385,7 @@ private:
     QXmlStreamReader m_xml;
     bool m_exists = false;
     bool m_eof = false;
+    qint64 m_pendingBytes = 0;  // fed since the last token came out
 };
 
 XlsxReader::XlsxReader(std::unique_ptr<QIODevice> device) : m_device(std::move(device)) {
@@ -611,6 +622,7 @@ bool XlsxReader::readRows(int sheet, const RowSink& sink) {
     QString value;
     QString inlineText;
     bool hasInline = false;
+    qint64 rowChars = 0;
 
     const auto emitRow = [&]() {
         bool empty = true;
@@ -642,6 +654,7 @@ bool XlsxReader::readRows(int sheet, const RowSink& sink) {
                     throw damaged(QStringLiteral("行号“%1”有误").arg(r));
                 }
                 rowNumber = number;
+                rowChars = 0;
                 row.cells.clear();
                 row.lostPrecision.clear();
                 column = -1;
@@ -709,6 +722,10 @@ bool XlsxReader::readRows(int sheet, const RowSink& sink) {
                     }
                 }
                 if (!text.isEmpty()) {
+                    rowChars += text.size();
+                    if (rowChars > kMaxRowChars) {
+                        throw rowTooLong(rowNumber);
+                    }
                     if (row.cells.size() <= column) {
                         row.cells.resize(column + 1);
                     }

@@ -26,9 +26,10 @@ public:
     QStringList sheetNames() const override { return m_sheetNames; }
     bool readRows(int sheet, const RowSink& sink) override;
 
-    // Beyond these a workbook is refused rather than filling the memory.
-    static constexpr qint64 kMaxSharedChars = 100'000'000;
-    static constexpr qint64 kMaxSharedStrings = 32'000'000;
+    // Beyond these a workbook is refused rather than filling the memory: the shared strings
+    // take at most 128 MB of text and 32 MB of offsets, a million-row register about half.
+    static constexpr qint64 kMaxSharedChars = 64 * 1024 * 1024;
+    static constexpr qint64 kMaxSharedStrings = 8 * 1024 * 1024;
     static constexpr int kMaxCellChars = 1 << 20;
     static constexpr int kMaxColumns = 16384;
 

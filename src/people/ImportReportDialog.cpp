@@ -21,7 +21,7 @@ ImportReportDialog::ImportReportDialog(ImportReport report, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     auto* summary = new QLabel(QStringLiteral("成功导入%1行，跳过%2行。%3。")
                                    .arg(m_report.imported)
-                                   .arg(m_report.skipped.size())
+                                   .arg(m_report.skippedCount())
                                    .arg(ImportReport::trimmingNote()),
                                this);
     summary->setObjectName(QStringLiteral("labImportSummary"));

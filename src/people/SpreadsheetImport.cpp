@@ -140,6 +140,7 @@ void runImport(Connection& cn, const QString& statement, const QString& fieldTex
             preview << row;
         }
     }
+    first.clear();  // rows may be large: only the preview's stay for the import
 
     wait.reset();
     ImportPreviewDialog dialog(

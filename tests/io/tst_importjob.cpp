@@ -122,6 +122,8 @@ private Q_SLOTS:
     void failureLeavesMainUntouched_data();
     void failureLeavesMainUntouched();
     void onlyColumnsOfMain();
+    void manyRejectedRowsAreCounted();
+    void tooManyRowsAreRefused();
 };
 
 void TestImportJob::importsSpreadsheets_data() {
@@ -397,6 +399,56 @@ void TestImportJob::onlyColumnsOfMain() {
     QVERIFY_THROWS_EXCEPTION(AppError,
                              ImportJob::insertStatement({QStringLiteral("xm1) values(1);--")}));
     QVERIFY_THROWS_EXCEPTION(AppError, ImportJob::insertStatement({QStringLiteral("id")}));
+}
+
+// Beyond the first reasons the report only counts, so millions of rejected rows take no memory.
+void TestImportJob::manyRejectedRowsAreCounted() {
+    test::TempAppFolder app;
+    auto cn = test::makeSqlCipherDatabase();
+    const int rows = ImportReport::kMaxListed + 5;
+    QString csv = QStringLiteral("单位或组楼号,姓名,备 注\n");
+    for (int i = 0; i < rows; ++i) {
+        csv += QStringLiteral(",,无名%1\n").arg(i);
+    }
+    csv += QStringLiteral("1栋,张三,\n");
+    auto reader = SpreadsheetReader::open(writeCsv(app, csv));
+
+    const ImportReport report = ImportJob(*cn, *reader, describe(*reader, 0)).run();
+
+    QCOMPARE(report.imported, qint64(1));
+    QCOMPARE(report.skipped.size(), ImportReport::kMaxListed);
+    QCOMPARE(report.skippedCount(), qint64(rows));
+    QCOMPARE(report.skipped.last().row, qint64(ImportReport::kMaxListed + 1));
+    const QString text = report.text();
+    QVERIFY(text.contains(QStringLiteral("跳过：%1行").arg(rows)));
+    QVERIFY(text.endsWith(QStringLiteral("另有5行被跳过，未逐行列出。\n")));
+}
+
+// A text file longer than a worksheet is refused whole: the identity numbers of the rows read
+// are kept in memory while the import runs.
+void TestImportJob::tooManyRowsAreRefused() {
+    test::TempAppFolder app;
+    auto cn = test::makeSqlCipherDatabase();
+    QByteArray csv = "单位或组楼号,姓名,,\n1栋,张三,,\n";
+    for (qint64 i = 1; i < ImportJob::kMaxRows; ++i) {
+        csv += ",,,x\n";  // nothing of a person in it, so nothing to insert
+    }
+    app.writeFile(QStringLiteral("temp/in.csv"), csv);
+    auto reader = SpreadsheetReader::open(app.file(QStringLiteral("temp/in.csv")));
+    const ImportDescription d = describe(*reader, 0);
+    QCOMPARE(ImportJob(*cn, *reader, d).run().imported, qint64(1));  // exactly at the limit
+    cn->exec(QStringLiteral("delete from main"));
+
+    app.writeFile(QStringLiteral("temp/in.csv"), csv + "2栋,李四,,\n");
+    reader = SpreadsheetReader::open(app.file(QStringLiteral("temp/in.csv")));
+    try {
+        ImportJob(*cn, *reader, d).run();
+        QFAIL("a file beyond the limit should be refused");
+    } catch (const AppError& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("一次最多导入1048576行")),
+                 qPrintable(e.message()));
+    }
+    QCOMPARE(dumpMain(*cn), QStringList());
 }
 
 TESSALY_TEST_MAIN(TestImportJob)

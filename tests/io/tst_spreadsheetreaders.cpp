@@ -6,6 +6,7 @@
 #include "io/CsvReader.h"
 #include "io/SpreadsheetNumber.h"
 #include "io/SpreadsheetReader.h"
+#include "io/XlsWriter.h"
 
 #include <QBuffer>
 #include <QStringEncoder>
@@ -95,6 +96,8 @@ private Q_SLOTS:
     void badInput();
     void hugeCell_data();
     void hugeCell();
+    void oversizedContentIsRefused_data();
+    void oversizedContentIsRefused();
     void millionRows_data();
     void millionRows();
 };
@@ -590,6 +593,68 @@ void TestSpreadsheetReaders::hugeCell() {
     QCOMPARE(rows[0].cells.size(), 3);
     QCOMPARE(rows[0].cells[1], huge);
     QCOMPARE(rows[0].cells[2], QStringLiteral("b"));
+}
+
+// Refused as soon as a cell or a row passes its limit, before the rest is read into memory.
+void TestSpreadsheetReaders::oversizedContentIsRefused_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("message");
+    // Reaching the end of the sheet would say "不完整": the cell is refused long before.
+    QTest::newRow("xlsx cell that never ends") << "xlsx-endless"
+                                               << "单元格内容过长";
+    QTest::newRow("xlsx row of long shared strings") << "xlsx-row"
+                                                     << "第2行的内容过长";
+    QTest::newRow("csv row of long fields") << "csv-row"
+                                            << "第2行的内容过长";
+    QTest::newRow("xls row of long strings") << "xls-row"
+                                             << "第2行的内容过长";
+    // FreeXL reads such a string past its record: refused before FreeXL sees it.
+    QTest::newRow("xls string over three records") << "xls-string"
+                                                   << "很长的文字";
+}
+
+void TestSpreadsheetReaders::oversizedContentIsRefused() {
+    QFETCH(QString, format);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString longText(100000, QChar(u'长'));
+    const QString path = dir.filePath(QStringLiteral("big.") + format.left(format.indexOf('-')));
+    if (format == QLatin1String("xlsx-endless")) {
+        QList<HandmadeXlsx::Part> parts = HandmadeXlsx::frame();
+        int chunks = 0;
+        parts.append({QStringLiteral("xl/worksheets/sheet1.xml"), {}, [&chunks]() -> QByteArray {
+                          if (chunks++ == 0) {
+                              return "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas."
+                                     "openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
+                                     "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>";
+                          }
+                          return chunks <= 16 ? QByteArray(1 << 20, 'A') : QByteArray();
+                      }});
+        QVERIFY(HandmadeXlsx::write(path, parts));
+    } else if (format == QLatin1String("xlsx-row")) {
+        QByteArray row = "<row r=\"2\">";
+        for (int c = 0; c < 11; ++c) {
+            row += "<c t=\"s\"><v>0</v></c>";
+        }
+        QVERIFY(HandmadeXlsx::write(
+            path,
+            HandmadeXlsx::parts("<row r=\"1\"><c t=\"s\"><v>1</v></c></row>" + row + "</row>",
+                                "<si><t>" + longText.toUtf8() + "</t></si><si><t>a</t></si>")));
+    } else if (format == QLatin1String("csv-row")) {
+        writeBytes(path, "a\n" + QStringList(11, longText).join(',').toUtf8() + '\n');
+    } else {
+        const bool row = format == QLatin1String("xls-row");
+        ExportTable table;
+        for (int c = 0; c < (row ? 256 : 1); ++c) {
+            table.headers << QStringLiteral("列%1").arg(c);
+        }
+        table.rowCount = 1;
+        // 4,100 characters still fit two records; 256 of them pass the row's limit.
+        table.cell = [row](int, int) { return QString(row ? 4100 : 10000, QChar(u'长')); };
+        QVERIFY(XlsWriter().write(table, path, {}));
+    }
+    const QString failure = failureOf(path);
+    QVERIFY2(failure.contains(message), qPrintable(failure));
 }
 
 void TestSpreadsheetReaders::millionRows_data() {
