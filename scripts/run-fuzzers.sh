@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of the spreadsheet readers with clang in build-fuzz and runs each
-# briefly on its seed corpus (FUZZ_SECONDS, default 20). Inputs it finds go to a scratch folder,
-# so the committed seeds stay as they are; a crash leaves its input in build-fuzz/artifacts.
+# Builds the libFuzzer targets (the spreadsheet readers and the whole import) with clang in
+# build-fuzz and runs each briefly on its seed corpus (FUZZ_SECONDS, default 20). Inputs it
+# finds go to a scratch folder, so the committed seeds stay as they are; a crash leaves its
+# input in build-fuzz/artifacts.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TESSALY_FUZZ_BUILD:-$root/build-fuzz}
@@ -9,13 +10,13 @@ seconds=${FUZZ_SECONDS:-20}
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTESSALY_FUZZ=ON -DTESSALY_WEBENGINE=OFF >/dev/null
-ninja -C "$build" fuzz_csv fuzz_xls fuzz_xlsx
+ninja -C "$build" fuzz_csv fuzz_xls fuzz_xlsx fuzz_import
 
 scratch=$(mktemp -d /tmp/tessaly-fuzz.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$build/artifacts"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
-for format in csv xls xlsx; do
+for format in csv xls xlsx import; do
   mkdir -p "$scratch/$format"
   echo "fuzz_$format: ${seconds} s"
   # Every new input is a line of libFuzzer's output: keep it in a log and show the end.
