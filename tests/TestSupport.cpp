@@ -116,6 +116,19 @@ std::unique_ptr<Connection> makeDatabase(const QString& kind, QString* skipReaso
     return makeSqlCipherDatabase();
 }
 
+void linkStartupTo(const QString& kind, Connection& cn) {
+    if (kind != QLatin1String("SQL")) {
+        return;
+    }
+    const QString schema = cn.query(QStringLiteral("select current_schema()")).text(0, 0);
+    const QString line = qEnvironmentVariable("TESSALY_TEST_PG") +
+                         QStringLiteral(" options='-c search_path=%1'\n").arg(schema);
+    QFile f(AppPath + QStringLiteral("dorn.udl"));
+    if (!f.open(QIODevice::WriteOnly) || f.write(line.toUtf8()) < 0) {
+        qFatal("cannot write dorn.udl");
+    }
+}
+
 QString fixturePath(const QString& relative) {
     QString root = qEnvironmentVariable("TESSALY_TEST_FIXTURES");
     if (root.isEmpty()) {

@@ -54,6 +54,9 @@ std::unique_ptr<Connection> makePostgresDatabase(QString* skipReason);
 std::unique_ptr<Connection> makeDatabase(const QString& kind, QString* skipReason);
 // Another workstation on the database of first (made by makeDatabase of that kind).
 std::unique_ptr<Connection> openSecondConnection(const QString& kind, Connection& first);
+// Points start-up at a database made above: for "SQL" writes dorn.udl naming the test
+// server and the connection's own schema; for "MDB" nothing is needed.
+void linkStartupTo(const QString& kind, Connection& cn);
 // Folder with the small committed fixtures of the tests.
 QString fixturePath(const QString& relative);
 

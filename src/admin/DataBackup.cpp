@@ -3,6 +3,7 @@
 #include "core/AppState.h"
 #include "core/Errors.h"
 #include "data/Connection.h"
+#include "data/Schema.h"
 #include "ui/Dialogs.h"
 #include "ui/SharedRoutines.h"
 
@@ -53,6 +54,9 @@ QString DataBackup::fileName(const QDateTime& at) {
 }
 
 QString DataBackup::make() {
+    if (!Schema::isProgramDatabase(m_cn)) {
+        throw AppError(QStringLiteral("数据库中没有本程序的数据表（main 和 dwb），不能作为备份。"));
+    }
     const QString folder = AppPath + QStringLiteral("back/");
     if (!QDir().mkpath(folder)) {
         throw AppError(QStringLiteral("无法建立备份文件夹：") + QDir::toNativeSeparators(folder));

@@ -128,20 +128,24 @@ int runTessaly(int argc, char** argv) {
 
     Fdm = new TFdm();
     if (!DbConnected) {
-        Dialogs::plain(QStringLiteral("数据库连接失败！"));
+        Dialogs::plain(Fdm->connectMessage());
         delete Fdm;
         return 1;
     }
-    int code = 0;
-    {
-        TFMain window(*Fdm);
-        // Without a window manager (a bare X server) maximizing does nothing: fill the screen.
-        window.setGeometry(window.screen()->availableGeometry());
-        window.showMaximized();
-        code = app.exec();
-    }
+    const int code = runMainWindow(*Fdm);
     delete Fdm;
     return code;
+}
+
+int runMainWindow(TFdm& dm) {
+    TFMain window(dm);
+    // Without a window manager (a bare X server) maximizing does nothing: fill the screen.
+    window.setGeometry(window.screen()->availableGeometry());
+    window.showMaximized();
+    if (window.endRequested()) {
+        return 0;
+    }
+    return QApplication::exec();
 }
 
 }  // namespace tessaly

@@ -2,8 +2,14 @@
 
 namespace tessaly {
 
+class TFdm;
+
 // The program: parses the command line, sets up the application folder, connects, and runs
 // the main window. Returns the process exit code.
 int runTessaly(int argc, char** argv);
+
+// Creates and shows the main window on a connected data module and runs the message loop
+// until the window closes. A window that asked to end while it was made ends at once.
+int runMainWindow(TFdm& dm);
 
 }  // namespace tessaly

@@ -320,8 +320,9 @@ void TFMain::FormCreate() {
     const QString path = AppPath + QStringLiteral("inittree.ini");
     if (!QFileInfo::exists(path)) {
         PlainMessage(QStringLiteral("关键性文件丢失inittree.ini"));
-        // The end request takes effect once the message loop runs; creation goes on.
-        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        // Creation and the first showing go on; start-up ends instead of running the loop. A
+        // posted quit would be lost in the nested loop of any box shown before the loop runs.
+        m_endRequested = true;
     }
     ConfigIni = std::make_unique<tessaly::ConfigIni>(path);
     reportErrors([this] {

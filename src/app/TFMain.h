@@ -38,6 +38,8 @@ public:
     ~TFMain() override;
 
     TFdm& dm() const { return m_dm; }
+    // Set while the window was created when a key file was missing: the program is to end.
+    bool endRequested() const { return m_endRequested; }
 
     // --- handlers of the window itself ---
     void FormCreate();
@@ -157,6 +159,7 @@ private:
 
     TFdm& m_dm;
     bool m_shown = false;
+    bool m_endRequested = false;
 };
 
 }  // namespace tessaly

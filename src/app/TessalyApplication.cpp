@@ -6,8 +6,8 @@
 namespace tessaly {
 
 TessalyApplication::TessalyApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // No display name: the window system would append it to every window title.
     setApplicationName(QString::fromLatin1(kAppTitle));
-    setApplicationDisplayName(QString::fromLatin1(kAppTitle));
 }
 
 bool TessalyApplication::notify(QObject* receiver, QEvent* event) {

@@ -2,6 +2,7 @@
 
 #include "core/AppSettings.h"
 #include "core/AppState.h"
+#include "core/ErrorLog.h"
 #include "data/DbError.h"
 #include "data/OpenConnection.h"
 #include "data/Schema.h"
@@ -40,6 +41,24 @@ void TFdm::makeDatasets() {
 
 namespace {
 
+// Called inside a handler: the cause in one plain line for the clerk; the engine's own text
+// goes to the log. No message here carries a password.
+QString failureMessage() {
+    QString cause = QStringLiteral("发生未知错误。");
+    QString detail = cause;
+    try {
+        throw;
+    } catch (const DbError& e) {
+        cause = e.summary();
+        detail = e.message();
+    } catch (const std::exception& e) {
+        detail = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+    }
+    ErrorLog::append(QStringLiteral("数据库连接失败（%1，%2）：%3").arg(DbKind, AppPath, detail));
+    return QStringLiteral("数据库连接失败！\n") + cause;
+}
+
 // Close, set the statement, open; false when it failed.
 bool tryOpen(Dataset& dataset, const QString& statement) {
     try {
@@ -68,6 +87,7 @@ void TFdm::DataModuleCreate() {
         DbConnected = false;
         m_connection.reset();
         cn = nullptr;
+        m_connectMessage = failureMessage();
     }
 }
 

@@ -12,8 +12,8 @@ namespace tessaly {
 class TFdm : public QObject {
     Q_OBJECT
 public:
-    // Connects by the database kind of the settings; on failure leaves DbConnected false for
-    // the caller to report.
+    // Connects by the database kind of the settings; on failure leaves DbConnected false and
+    // connectMessage() for the caller to show.
     TFdm();
     // Uses a connection made elsewhere (tests, the demo maker).
     explicit TFdm(std::unique_ptr<Connection> connection);
@@ -23,6 +23,9 @@ public:
     // version than the current one records it and gives every building 8 by 8. True when it
     // upgraded, so the caller can say so.
     bool UpgradeSchema();
+
+    // "数据库连接失败！" and a line with the cause, once connecting failed.
+    QString connectMessage() const { return m_connectMessage; }
 
     Connection* cn = nullptr;
     Dataset* tmpdb = nullptr;
@@ -35,6 +38,7 @@ private:
     void makeDatasets();
 
     std::unique_ptr<Connection> m_connection;
+    QString m_connectMessage;
 };
 
 // The single instance, alive from start-up until the process ends.

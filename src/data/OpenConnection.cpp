@@ -22,6 +22,14 @@ std::unique_ptr<Connection> openConnection(const QString& kind, const QString& f
         throw DbError(QStringLiteral("未知的数据库类型：") + kind);
     }
     if (!create) {
+        // Checked before anything writes, so another file is left exactly as it was.
+        if (!Schema::isProgramDatabase(*connection)) {
+            throw DbError(
+                kind == QLatin1String("SQL")
+                    ? QStringLiteral("服务器上的数据库不是本程序的数据库。")
+                    : QStringLiteral("数据库文件 vemra.udl 不是本程序的数据库，文件没有改动。"),
+                QStringLiteral("没有数据表 main 和 dwb"));
+        }
         try {
             Schema::ensureIndexes(*connection);
         } catch (const DbError&) {

@@ -5,6 +5,7 @@
 
 #include <libpq-fe.h>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -45,7 +46,8 @@ QStringList passwordsIn(const QString& conninfo) {
     return found;
 }
 
-// What pg_dump said, without the connection string or its password should it quote them.
+// A message from libpq or pg_dump, without the connection string or its password should it
+// quote them.
 QString withoutSecrets(QString text, const QString& conninfo) {
     text.replace(conninfo, QStringLiteral("（连接参数）"));
     for (const QString& password : passwordsIn(conninfo)) {
@@ -62,11 +64,27 @@ struct PgConnection::Result {
 };
 
 std::unique_ptr<PgConnection> PgConnection::open(const QString& conninfo) {
-    PGconn* conn = PQconnectdb(conninfo.toUtf8().constData());
+    // A server that accepts and never answers would hold start-up forever. Entries before the
+    // expanded connection string yield to its own connect_timeout; PGCONNECT_TIMEOUT stays in
+    // force where it is set.
+    const QByteArray timeout = QByteArray::number(kDefaultConnectTimeoutSeconds);
+    const QByteArray text = conninfo.toUtf8();
+    std::vector<const char*> keywords;
+    std::vector<const char*> values;
+    if (!qEnvironmentVariableIsSet("PGCONNECT_TIMEOUT")) {
+        keywords.push_back("connect_timeout");
+        values.push_back(timeout.constData());
+    }
+    keywords.push_back("dbname");
+    values.push_back(text.constData());
+    keywords.push_back(nullptr);
+    values.push_back(nullptr);
+    PGconn* conn = PQconnectdbParams(keywords.data(), values.data(), 1);
     if (!conn || PQstatus(conn) != CONNECTION_OK) {
         const QString msg = conn ? QString::fromUtf8(PQerrorMessage(conn)).trimmed() : QString();
         PQfinish(conn);
-        throw DbError(QStringLiteral("无法连接数据库服务器"), msg);
+        throw DbError(QStringLiteral("无法连接数据库服务器（服务器没有应答，或拒绝了连接）。"),
+                      withoutSecrets(msg, conninfo));
     }
     PQsetClientEncoding(conn, "UTF8");
     std::unique_ptr<PgConnection> cn(new PgConnection(conn, conninfo));
@@ -75,9 +93,11 @@ std::unique_ptr<PgConnection> PgConnection::open(const QString& conninfo) {
 }
 
 QString PgConnection::conninfoFromLinkFile(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        throw DbError(QStringLiteral("数据连接文件不存在或无法读取：") + path);
+        throw DbError(QStringLiteral("数据连接文件 %1 不存在或无法读取。").arg(name),
+                      file.errorString());
     }
     QString text;
     for (const QString& line : textcodec::decodeText(file.readAll()).split('\n')) {
@@ -88,12 +108,20 @@ QString PgConnection::conninfoFromLinkFile(const QString& path) {
         }
     }
     if (text.isEmpty()) {
-        throw DbError(QStringLiteral("数据连接文件是空的：") + path);
+        throw DbError(QStringLiteral("数据连接文件 %1 是空的。").arg(name));
     }
-    if (text.contains('=') || text.contains(QStringLiteral("://"))) {
-        return text;
+    if (!text.contains('=') && !text.contains(QStringLiteral("://"))) {
+        return QStringLiteral("service=") + text;
     }
-    return QStringLiteral("service=") + text;
+    // libpq's own complaint may quote the password: only that the text is wrong is said.
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(text.toUtf8().constData(), &error);
+    PQfreemem(error);
+    if (!options) {
+        throw DbError(QStringLiteral("数据连接文件 %1 的内容无法识别。").arg(name));
+    }
+    PQconninfoFree(options);
+    return text;
 }
 
 PgConnection::~PgConnection() {

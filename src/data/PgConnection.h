@@ -10,6 +10,9 @@ namespace tessaly {
 // no message of ours ever carries the connection string.
 class PgConnection : public Connection {
 public:
+    // Waits for the server at most this long unless the connection string says otherwise.
+    static constexpr int kDefaultConnectTimeoutSeconds = 10;
+
     static std::unique_ptr<PgConnection> open(const QString& conninfo);
     // The content of dorn.udl: a libpq connection string, a URI, or a bare service name.
     static QString conninfoFromLinkFile(const QString& path);

@@ -45,4 +45,8 @@ void Schema::ensureIndexes(Connection& cn) {
     cn.exec(QStringLiteral("create index if not exists ix_dwb_bmpfile on dwb(lb, bmpfile)"));
 }
 
+bool Schema::isProgramDatabase(Connection& cn) {
+    return cn.tableExists(QStringLiteral("main")) && cn.tableExists(QStringLiteral("dwb"));
+}
+
 }  // namespace tessaly

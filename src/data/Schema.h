@@ -13,6 +13,9 @@ public:
     static void createTables(Connection& cn);
     // Creates the indexes the lookups rely on where they are missing.
     static void ensureIndexes(Connection& cn);
+    // A database of this program holds main and dwb; nothing else may be written to or
+    // backed up as one.
+    static bool isProgramDatabase(Connection& cn);
 };
 
 }  // namespace tessaly

@@ -44,16 +44,27 @@ std::unique_ptr<SqlCipherConnection> SqlCipherConnection::openWith(const QString
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(QFileInfo(path).absoluteFilePath().toUtf8().constData(), &db,
                                    flags, nullptr);
+    const QString name = QFileInfo(path).fileName();
     if (rc != SQLITE_OK) {
         const QString msg = db ? engineMessage(db) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close_v2(db);
-        throw DbError(QStringLiteral("无法打开数据库文件"), msg);
+        throw DbError(
+            QStringLiteral("无法打开数据库文件 %1（没有读写权限或文件被占用）。").arg(name), msg);
     }
     applyKey(db, password);
     std::unique_ptr<SqlCipherConnection> cn(new SqlCipherConnection(db, path, password));
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     // Reading the schema checks the password and the file at once.
-    cn->query(QStringLiteral("select count(*) from sqlite_master"));
+    try {
+        cn->query(QStringLiteral("select count(*) from sqlite_master"));
+    } catch (const DbError& e) {
+        const int code = sqlite3_errcode(db);
+        if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT) {
+            throw DbError(QStringLiteral("数据库密码不对，或数据库文件 %1 已损坏。").arg(name),
+                          e.engineMessage());
+        }
+        throw DbError(QStringLiteral("无法读取数据库文件 %1。").arg(name), e.engineMessage());
+    }
     cn->exec(QString::fromLatin1(kCacheSize));
     return cn;
 }
@@ -61,7 +72,7 @@ std::unique_ptr<SqlCipherConnection> SqlCipherConnection::openWith(const QString
 std::unique_ptr<SqlCipherConnection> SqlCipherConnection::open(const QString& path,
                                                                const QString& password) {
     if (!QFileInfo(path).isFile()) {
-        throw DbError(QStringLiteral("数据库文件不存在：") + path);
+        throw DbError(QStringLiteral("找不到数据库文件 %1。").arg(QFileInfo(path).fileName()));
     }
     return openWith(path, password, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX);
 }

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QQueue>
@@ -22,6 +23,8 @@ struct Script {
     QQueue<QPair<QString, int>> fileNames;
     QQueue<std::function<void(QDialog*)>> modals;
     QDateTime now;
+    bool boxesRunEventLoop = false;
+    int boxLoops = 0;
     QList<Dialogs::Record> records;
 };
 
@@ -58,6 +61,13 @@ QStringList qtFilters(const QString& filter) {
 
 void Dialogs::record(Kind kind, const QString& text, const QString& caption) {
     script().records.append({kind, text, caption});
+    if (script().boxesRunEventLoop && kind != Kind::Modal) {
+        QEventLoop loop;
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        ++script().boxLoops;
+        loop.exec();
+        --script().boxLoops;
+    }
 }
 
 void Dialogs::info(const QString& text) {
@@ -193,6 +203,7 @@ void Dialogs::reset() {
     s.fileNames.clear();
     s.modals.clear();
     s.now = QDateTime();
+    s.boxesRunEventLoop = false;
     s.records.clear();
 }
 
@@ -210,6 +221,14 @@ void Dialogs::setNextModal(std::function<void(QDialog*)> run) {
 
 void Dialogs::setNow(const QDateTime& now) {
     script().now = now;
+}
+
+void Dialogs::setBoxesRunEventLoop(bool on) {
+    script().boxesRunEventLoop = on;
+}
+
+int Dialogs::boxLoopsRunning() {
+    return script().boxLoops;
 }
 
 const QList<Dialogs::Record>& Dialogs::records() {

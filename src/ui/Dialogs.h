@@ -49,6 +49,10 @@ public:
     // Called with the dialog while it is shown; it types and clicks like a clerk.
     static void setNextModal(std::function<void(QDialog*)> script);
     static void setNow(const QDateTime& now);
+    // Each scripted box then runs a nested event loop over what is pending, as a real box does.
+    static void setBoxesRunEventLoop(bool on);
+    // How many of those loops are running now.
+    static int boxLoopsRunning();
     static const QList<Record>& records();
     static QStringList texts(Kind kind);
 

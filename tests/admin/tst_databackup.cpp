@@ -73,6 +73,8 @@ private Q_SLOTS:
     void backupWhileAnotherConnectionWrites();
     void failureIsReported_data();
     void failureIsReported();
+    void foreignDatabaseIsNoBackup_data();
+    void foreignDatabaseIsNoBackup();
     void serverDumpWithoutPgDump();
     void serverDumpHidesThePassword();
     void serverDump();
@@ -212,6 +214,28 @@ void tst_DataBackup::failureIsReported() {
     }
 }
 
+void tst_DataBackup::foreignDatabaseIsNoBackup_data() {
+    TESSALY_BOTH_BACKENDS_DATA();
+}
+
+void tst_DataBackup::foreignDatabaseIsNoBackup() {
+    QFETCH(QString, kind);
+    test::TempAppFolder folder;
+    TESSALY_OPEN_BACKEND(cn, kind);
+    cn->exec("drop table main");
+    cn->exec("drop table dwb");
+    Dialogs::setNow(kMorning);
+
+    DataBackup(*cn).btn_backupClick();
+
+    QVERIFY(Dialogs::texts(Dialogs::Kind::Info).isEmpty());
+    const QStringList errors = Dialogs::texts(Dialogs::Kind::Error);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].startsWith("数据备份失败"), qPrintable(errors[0]));
+    QVERIFY2(errors[0].contains("main 和 dwb"), qPrintable(errors[0]));
+    QCOMPARE(backFolder(), QStringList());
+}
+
 void tst_DataBackup::serverDumpWithoutPgDump() {
     test::TempAppFolder folder;
     folder.writeFile("dorn.udl", "host=127.0.0.1 dbname=tessaly user=clerk password=geheim42\n");
@@ -236,7 +260,7 @@ void tst_DataBackup::serverDumpHidesThePassword() {
     }
     test::TempAppFolder folder;
     // A connection string pg_dump rejects while quoting part of it back.
-    folder.writeFile("dorn.udl", "host=127.0.0.1 password=geheim42 geheim42=1\n");
+    folder.writeFile("dorn.udl", "host=127.0.0.1 port=geheim42 password=geheim42\n");
     QString message;
     try {
         PgConnection::dump(PgConnection::conninfoFromLinkFile(folder.file("dorn.udl")),

@@ -9,6 +9,11 @@
 #include <QDir>
 #include <QFile>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace tessaly;
 
 namespace {
@@ -19,13 +24,43 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
-// Connects the way start-up does; a failure only leaves DbConnected false.
-bool connectsAs(const QString& kind) {
+// Connects the way start-up does; a failure leaves DbConnected false and the message that
+// start-up shows in *message.
+bool connectsAs(const QString& kind, QString* message = nullptr) {
     qputenv("TESSALY_DB_KIND", kind.toUtf8());
     TFdm dm;
     qunsetenv("TESSALY_DB_KIND");
+    if (message) {
+        *message = dm.connectMessage();
+    }
     return DbConnected && dm.cn;
 }
+
+// A TCP port that takes connections (the kernel completes them) and never says a word.
+class SilentListener {
+public:
+    ~SilentListener() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    bool listen() {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        return m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+               ::listen(m_fd, 4) == 0 &&
+               ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &size) == 0 &&
+               (m_port = ntohs(address.sin_port)) > 0;
+    }
+    int port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
 
 }  // namespace
 
@@ -162,20 +197,37 @@ private Q_SLOTS:
 
     void openFailures_data() {
         QTest::addColumn<QString>("setup");
-        QTest::newRow("missing file") << "missing";
-        QTest::newRow("wrong password") << "password";
-        QTest::newRow("damaged file") << "damaged";
-        QTest::newRow("plain file") << "text";
-        QTest::newRow("missing link file") << "nolink";
-        QTest::newRow("empty link file") << "emptylink";
-        QTest::newRow("unreachable server") << "unreachable";
-        QTest::newRow("unknown kind") << "kind";
+        QTest::addColumn<QString>("cause");
+        const QString passwordOrDamage =
+            QStringLiteral("数据库密码不对，或数据库文件 vemra.udl 已损坏。");
+        const QString server =
+            QStringLiteral("无法连接数据库服务器（服务器没有应答，或拒绝了连接）。");
+        QTest::newRow("missing file") << "missing"
+                                      << "找不到数据库文件 vemra.udl。";
+        QTest::newRow("wrong password") << "password" << passwordOrDamage;
+        QTest::newRow("damaged file") << "damaged" << passwordOrDamage;
+        QTest::newRow("plain file") << "text" << passwordOrDamage;
+        QTest::newRow("missing link file") << "nolink"
+                                           << "数据连接文件 dorn.udl 不存在或无法读取。";
+        QTest::newRow("empty link file") << "emptylink"
+                                         << "数据连接文件 dorn.udl 是空的。";
+        QTest::newRow("garbled link file") << "garbled"
+                                           << "数据连接文件 dorn.udl 的内容无法识别。";
+        QTest::newRow("unreachable server") << "unreachable" << server;
+        QTest::newRow("server never answers") << "silent" << server;
+        // Without a timeout of its own the wait ends after the default ten seconds.
+        QTest::newRow("server never answers, default timeout") << "silent default" << server;
+        QTest::newRow("unknown kind") << "kind"
+                                      << "未知的数据库类型：ACCESS";
     }
     void openFailures() {
         QFETCH(QString, setup);
+        QFETCH(QString, cause);
         test::TempAppFolder folder;
         const QString db = folder.file(QStringLiteral("vemra.udl"));
+        const QString link = folder.file(QStringLiteral("dorn.udl"));
         QString kind = QStringLiteral("MDB");
+        SilentListener listener;
         if (setup == QLatin1String("password")) {
             SqlCipherConnection::create(db, QStringLiteral("another password"))
                 ->exec(QStringLiteral("create table t(a)"));
@@ -191,35 +243,109 @@ private Q_SLOTS:
             kind = QStringLiteral("SQL");
         } else if (setup == QLatin1String("emptylink")) {
             kind = QStringLiteral("SQL");
-            writeFile(folder.file(QStringLiteral("dorn.udl")), "\n\n");
+            writeFile(link, "\n\n");
+        } else if (setup == QLatin1String("garbled")) {
+            kind = QStringLiteral("SQL");
+            writeFile(link, "host=127.0.0.1 password='secret-word");
         } else if (setup == QLatin1String("unreachable")) {
             kind = QStringLiteral("SQL");
-            writeFile(folder.file(QStringLiteral("dorn.udl")),
+            writeFile(link,
                       "host=127.0.0.1 port=1 dbname=x user=nobody password=secret-word "
                       "connect_timeout=2");
+        } else if (setup.startsWith(QLatin1String("silent"))) {
+            kind = QStringLiteral("SQL");
+            QVERIFY(listener.listen());
+            const char* timeout = setup == QLatin1String("silent") ? " connect_timeout=2" : "";
+            writeFile(link, QStringLiteral("host=127.0.0.1 port=%1 dbname=x user=nobody "
+                                           "password=secret-word%2")
+                                .arg(listener.port())
+                                .arg(QLatin1String(timeout))
+                                .toUtf8());
         } else if (setup == QLatin1String("kind")) {
             kind = QStringLiteral("ACCESS");
         }
-        QVERIFY(!connectsAs(kind));
+        QString shown;
+        QVERIFY(!connectsAs(kind, &shown));
         QVERIFY(!DbConnected);
+        QCOMPARE(shown, QStringLiteral("数据库连接失败！\n") + cause);
         if (setup == QLatin1String("missing") || kind == QLatin1String("SQL")) {
             QVERIFY2(!QFile::exists(db), "a failed connection must never create a database file");
         }
+        // The detail is in the log, the passwords are not.
+        QFile log(folder.file(QStringLiteral("temp/tessaly.log")));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString logged = QString::fromUtf8(log.readAll());
+        QVERIFY2(logged.contains(cause), qPrintable(logged));
+        QVERIFY2(!logged.contains(QStringLiteral("secret-word")), qPrintable(logged));
+        QVERIFY2(!logged.contains(test::testPassword()), qPrintable(logged));
+        QCOMPARE(log.permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
     }
 
     void connectsToBothKinds_data() { TESSALY_BOTH_BACKENDS_DATA(); }
     void connectsToBothKinds() {
         QFETCH(QString, kind);
         test::TempAppFolder folder;
-        if (kind == QLatin1String("SQL")) {
-            TESSALY_OPEN_BACKEND(probe, kind);  // skips or fails without a server
-            writeFile(folder.file(QStringLiteral("dorn.udl")),
-                      "; data link\n" + qgetenv("TESSALY_TEST_PG") + "\n");
-        } else {
-            test::makeSqlCipherDatabase();
-        }
+        TESSALY_OPEN_BACKEND(cn, kind);
+        test::linkStartupTo(kind, *cn);
         QVERIFY(connectsAs(kind));
         QCOMPARE(DbKind, kind);
+    }
+
+    // A file or server database without the program's tables is refused before anything is
+    // written to it.
+    void foreignDatabaseLeftAlone_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("setup");
+        QTest::newRow("MDB empty file") << "MDB"
+                                        << "empty";
+        QTest::newRow("MDB other database") << "MDB"
+                                            << "other";
+        QTest::newRow("MDB main without dwb") << "MDB"
+                                              << "nodwb";
+        QTest::newRow("SQL empty schema") << "SQL"
+                                          << "empty";
+        QTest::newRow("SQL main without dwb") << "SQL"
+                                              << "nodwb";
+    }
+    void foreignDatabaseLeftAlone() {
+        QFETCH(QString, kind);
+        QFETCH(QString, setup);
+        test::TempAppFolder folder;
+        const QString db = folder.file(QStringLiteral("vemra.udl"));
+        std::unique_ptr<Connection> server;
+        if (kind == QLatin1String("SQL")) {
+            TESSALY_OPEN_BACKEND(opened, kind);
+            server = std::move(opened);
+            for (const char* table : {"dwb", "ver", "labels1"}) {
+                server->exec(QStringLiteral("drop table ") + QLatin1String(table));
+            }
+            if (setup == QLatin1String("empty")) {
+                server->exec(QStringLiteral("drop table main"));
+            }
+            test::linkStartupTo(kind, *server);
+        } else if (setup == QLatin1String("empty")) {
+            writeFile(db, QByteArray());
+        } else {
+            auto cn = SqlCipherConnection::create(db, test::testPassword());
+            cn->exec(setup == QLatin1String("other") ? QStringLiteral("create table notes(a)")
+                                                     : QStringLiteral("create table main(xm1)"));
+        }
+        QFile before(db);
+        const QByteArray bytes = before.open(QIODevice::ReadOnly) ? before.readAll() : QByteArray();
+
+        QString shown;
+        QVERIFY(!connectsAs(kind, &shown));
+        QVERIFY2(shown.startsWith(QStringLiteral("数据库连接失败！\n")), qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("不是本程序的数据库")), qPrintable(shown));
+        if (kind == QLatin1String("SQL")) {
+            QVERIFY(!server->tableExists(QStringLiteral("ver")));
+            QVERIFY(!QFile::exists(db));
+        } else {
+            QFile after(db);
+            QVERIFY(after.open(QIODevice::ReadOnly));
+            QCOMPARE(after.readAll(), bytes);
+            QVERIFY(!QFile::exists(db + QStringLiteral("-journal")));
+        }
     }
 
     void linkFileForms_data() {

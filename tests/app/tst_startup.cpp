@@ -1,0 +1,99 @@
+#include "TestSupport.h"
+
+#include "app/Startup.h"
+#include "app/TFMain.h"
+#include "data/DataModule.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTimer>
+
+using namespace tessaly;
+
+class TestStartup : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { Dialogs::reset(); }
+
+    // Boxes run nested event loops, as real ones do; the end request for the missing key file
+    // must survive every box that comes before the loop.
+    void missingConfigurationEndsWhateverBoxesCameFirst_data() {
+        QTest::addColumn<bool>("withIni");
+        QTest::addColumn<bool>("upgrade");
+        QTest::addColumn<bool>("picture");
+        QTest::addColumn<QStringList>("boxes");
+        const QString ini = QStringLiteral("关键性文件丢失inittree.ini");
+        const QString upgraded = QStringLiteral("升级数据库完成");
+        const QString noMap = QStringLiteral("关键性文件丢失");
+        QTest::newRow("no other box") << false << false << true << QStringList{ini};
+        QTest::newRow("upgrade message") << false << true << true << QStringList{ini, upgraded};
+        QTest::newRow("missing picture") << false << false << false << QStringList{ini, noMap};
+        QTest::newRow("both") << false << true << false << QStringList{ini, upgraded, noMap};
+        QTest::newRow("key file present: runs until closed")
+            << true << true << false << QStringList{upgraded, noMap};
+    }
+    void missingConfigurationEndsWhateverBoxesCameFirst() {
+        QFETCH(bool, withIni);
+        QFETCH(bool, upgrade);
+        QFETCH(bool, picture);
+        QFETCH(QStringList, boxes);
+        test::TempAppFolder folder;
+        if (withIni) {
+            folder.writeFile(QStringLiteral("inittree.ini"), "[area]\nc1=江宁市\n");
+        }
+        if (picture) {
+            QImage map(40, 30, QImage::Format_RGB32);
+            map.fill(Qt::white);
+            QDir().mkpath(folder.file(QStringLiteral("image")));
+            QVERIFY(map.save(folder.file(QStringLiteral("image/main.jpg"))));
+        }
+        auto cn = test::makeSqlCipherDatabase();
+        if (upgrade) {
+            cn->exec(QStringLiteral("drop table ver"));
+        }
+        TFdm dm(std::move(cn));
+        Dialogs::setBoxesRunEventLoop(true);
+
+        // A clerk closes the window once the program's own loop runs (no box's loop is running
+        // then). Should start-up wait in the loop instead of ending, the window is closed all the
+        // same and the test fails rather than hangs.
+        bool closedByClerk = false;
+        QTimer clerk;
+        connect(&clerk, &QTimer::timeout, [&] {
+            if (Dialogs::boxLoopsRunning() > 0) {
+                return;
+            }
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (w->objectName() == QLatin1String("FMain") && w->isVisible()) {
+                    closedByClerk = true;
+                    clerk.stop();
+                    w->close();
+                }
+            }
+        });
+        clerk.start(0);
+        const int code = runMainWindow(dm);
+
+        QCOMPARE(code, 0);
+        QCOMPARE(closedByClerk, withIni);
+        QStringList shown;
+        for (const Dialogs::Record& r : Dialogs::records()) {
+            shown << r.text.left(boxes.value(int(shown.size())).size());
+        }
+        QCOMPARE(shown, boxes);
+    }
+
+    void windowTitlesGetNoSuffix() {
+        // The window system appends an explicitly set display name to every title (" — name").
+        const QString name = QCoreApplication::applicationName();
+        QCoreApplication::setApplicationName(QStringLiteral("探针"));
+        const QString display = QGuiApplication::applicationDisplayName();
+        QCoreApplication::setApplicationName(name);
+        QCOMPARE(display, QStringLiteral("探针"));
+        QCOMPARE(name, QStringLiteral("OrveloTessaly"));
+    }
+};
+
+TESSALY_TEST_MAIN(TestStartup)
+#include "tst_startup.moc"
