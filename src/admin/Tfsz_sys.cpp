@@ -166,7 +166,11 @@ void Tfsz_sys::buildMedia() {
 
 void Tfsz_sys::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    FormShow();
+    // Restoring the window from minimized shows it again: what was typed must stay.
+    if (!m_loaded) {
+        m_loaded = true;
+        FormShow();
+    }
 }
 
 void Tfsz_sys::FormShow() {

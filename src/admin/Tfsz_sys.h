@@ -61,6 +61,7 @@ private:
 
     const ConfigIni& m_ini;
     Connection& m_cn;
+    bool m_loaded = false;
 };
 
 }  // namespace tessaly

@@ -11,6 +11,7 @@
 #include "map/FrontPage.h"
 #include "map/LinkEditor.h"
 #include "map/MapNavigator.h"
+#include "map/MapZoom.h"
 #include "map/RegionPanel.h"
 #include "people/BuildingStats.h"
 #include "people/HouseholdGrid.h"
@@ -101,6 +102,8 @@ TFMain::TFMain(TFdm& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm) {
 }
 
 TFMain::~TFMain() {
+    // The pages go with the window; their change must not reach the subsystems freed below.
+    disconnect(pc1, nullptr, this, nullptr);
     // The subsystems filter and read the window's controls: they go while the window is whole.
     delete stats;
     delete households;
@@ -358,7 +361,11 @@ void TFMain::FormShow() {
 
 void TFMain::pc1Change() {
     Trk1->setEnabled(pc1->activePageIndex() == 1);
-    Trk2->setEnabled(pc1->activePageIndex() == 2);
+    // A plan zoom step visits the community map and comes back; disabling its bar meanwhile
+    // would throw the keyboard focus off it, onto the first tool button.
+    if (!map->zoom->isSteppingPlan()) {
+        Trk2->setEnabled(pc1->activePageIndex() == 2);
+    }
 }
 
 void TFMain::BtnCloseClick() {

@@ -69,6 +69,8 @@ public:
     // --- navigation state ---
     QString CurArea;
     QString CurBuilding;
+    // The link row of CurBuilding where it was chosen by marker or list; 0 when unknown.
+    int CurBuildingId = 0;
     QString CurRoom;
     QString CurResident;
     QString LookupBuilding;

@@ -30,6 +30,12 @@ inline const QString selectBuildingByName =
     QStringLiteral("select * from dwb where lb=1 and acaption=?");
 inline const QString selectBuildingSize =
     QStringLiteral("select aheight,awidth from dwb where lb=1 and acaption=?");
+inline const QString selectBuildingById = QStringLiteral("select * from dwb where lb=1 and id=?");
+inline const QString selectBuildingSizeById =
+    QStringLiteral("select aheight,awidth from dwb where lb=1 and id=?");
+// Another building of that name, wherever it is: names tie people to buildings.
+inline const QString selectOtherBuildingNamed =
+    QStringLiteral("select id from dwb where lb=1 and acaption=? and id<>?");
 inline const QString selectAreaOfBuilding =
     QStringLiteral("select BmpFile from dwb where lb=1 and aHint=?");
 inline const QString clearLinks = QStringLiteral("delete from dwb ");

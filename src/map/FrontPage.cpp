@@ -1,8 +1,8 @@
 #include "map/FrontPage.h"
 
 #include "app/TFMain.h"
-#include "core/AppState.h"
 #include "core/ConfigIni.h"
+#include "core/ImagePath.h"
 #include "map/EmbeddedWebView.h"
 #include "ui/Dialogs.h"
 #include "ui/PageControl.h"
@@ -20,10 +20,6 @@ namespace tessaly {
 namespace {
 
 const QString kSection = QStringLiteral("mainbmp");
-
-QString imageFolder() {
-    return AppPath + QStringLiteral("image/");
-}
 
 }  // namespace
 
@@ -71,9 +67,10 @@ void FrontPage::btn_stopClick() {
     if (value.trimmed().isEmpty()) {
         return;
     }
-    // The value as read, surrounding blanks included.
-    const QString path = imageFolder() + value;
-    if (!QFileInfo(path).isFile()) {
+    // The value as read, surrounding blanks included; a value that would leave image/ names
+    // no picture.
+    const QString path = imagePath(value, QString());
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
         return;
     }
     m_main.Image0->loadFile(path);
@@ -83,8 +80,9 @@ void FrontPage::btn_stopClick() {
 void FrontPage::btn_playClick() {
     const QString value =
         m_main.ConfigIni->readString(kSection, QStringLiteral("avi"), QStringLiteral("main.avi"));
-    const QString path = imageFolder() + value;
-    if (!QFileInfo(path).isFile()) {
+    // Only a film in image/ is handed to the shell, never a program elsewhere.
+    const QString path = imagePath(value, QString());
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
         return;
     }
     Dialogs::openExternal(path);

@@ -5,6 +5,7 @@
 #include "core/Text.h"
 #include "data/DataModule.h"
 #include "data/Statements.h"
+#include "map/LinkNameRules.h"
 #include "map/MapNavigator.h"
 #include "map/MapZoom.h"
 #include "map/Marker.h"
@@ -65,12 +66,14 @@ PictureBox* LinkEditor::addMarker(QWidget* canvas, const QString& name,
     Marker* marker =
         m_main.map->createMarker(canvas, 0, name, QPoint(m_main.LastMouseX, m_main.LastMouseY));
     qint64 id = 0;
+    const QPoint stored = m_main.map->zoom->storedPosition(marker);
     try {
-        id = insert(m_main.map->zoom->storedPosition(marker));
+        id = insert(stored);
     } catch (...) {
         delete marker;
         throw;
     }
+    m_main.map->zoom->moveToStored(marker, stored);
     // The row just inserted, not the first row that happens to carry the same name.
     marker->setTag(int(id));
     MapZoom::fitCanvas(canvas);
@@ -82,8 +85,9 @@ void LinkEditor::pmbmp1_addxqClick() {
     {
         Tfsz_link dialog(m_main.dm());
         dialog.LinkKind = QStringLiteral("xq");
-        Dialogs::exec(&dialog);
-        name = Tfsz_link::trimmedName(dialog.edt_xq->text());
+        const LinkNameRules rules = nameRules();
+        dialog.NameCheck = [&rules](const QString& n) { return rules.areaRefusal(n); };
+        name = acceptedName(dialog, dialog.edt_xq);
     }
     if (name.isEmpty()) {
         return;
@@ -101,11 +105,15 @@ void LinkEditor::pmbmp2_addldClick() {
     QString name;
     int floors = 0;
     int households = 0;
+    const QString area = m_main.CurArea;
     {
         Tfsz_link dialog(m_main.dm());
         dialog.LinkKind = QStringLiteral("ld");
-        Dialogs::exec(&dialog);
-        name = Tfsz_link::trimmedName(dialog.edt_ld->text());
+        const LinkNameRules rules = nameRules();
+        dialog.NameCheck = [&rules, &area](const QString& n) {
+            return rules.buildingRefusal(n, 0, area);
+        };
+        name = acceptedName(dialog, dialog.edt_ld);
         floors = dialog.SpinEdit1->value();
         households = dialog.SpinEdit2->value();
     }
@@ -113,13 +121,13 @@ void LinkEditor::pmbmp2_addldClick() {
         return;
     }
     Connection& cn = *m_main.dm().cn;
-    const QString area = m_main.CurArea;
     // aHint carries the name too, so that the register finds the area of the building.
-    addMarker(m_main.ScrollBox2->widget(), name, [&](QPoint stored) {
+    const PictureBox* marker = addMarker(m_main.ScrollBox2->widget(), name, [&](QPoint stored) {
         return cn.insert(sql::insertBuilding,
                          {name, stored.x(), stored.y(), area, floors, households, name});
     });
-    m_main.lst_ld->addItem(name);
+    auto* item = new QListWidgetItem(name, m_main.lst_ld);
+    item->setData(Qt::UserRole, Marker::tagOf(marker));
 }
 
 void LinkEditor::pmbmp1_deleteClick() {
@@ -127,8 +135,12 @@ void LinkEditor::pmbmp1_deleteClick() {
     if (!marker) {
         return;
     }
-    m_main.dm().cn->exec(sql::deleteLink, {Marker::tagOf(marker)});
     const QString name = Marker::hintOf(marker);
+    // The first item of the menu: a slip of the mouse must not cost the link.
+    if (!AskConfirm(QStringLiteral("确认要删除链接“%1”吗？").arg(name), QStringLiteral("提醒"))) {
+        return;
+    }
+    m_main.dm().cn->exec(sql::deleteLink, {Marker::tagOf(marker)});
     if (m_main.pc1->isActivePage(m_main.sheet_bmp1)) {
         m_main.region->RemoveTreeArea(name);
     } else if (m_main.pc1->isActivePage(m_main.sheet_bmp2)) {
@@ -147,6 +159,7 @@ void LinkEditor::pmbmp1_modinameClick() {
         return;
     }
     const QString oldName = Marker::hintOf(marker);
+    const int id = Marker::tagOf(marker);
     if (m_main.pc1->isActivePage(m_main.sheet_bmp1)) {
         QString newName;
         {
@@ -154,14 +167,21 @@ void LinkEditor::pmbmp1_modinameClick() {
             dialog.LinkAction = QStringLiteral("modi");
             dialog.LinkKind = QStringLiteral("xq");
             dialog.edt_xq->setText(oldName);
-            Dialogs::exec(&dialog);
-            newName = Tfsz_link::trimmedName(dialog.edt_xq->text());
+            const LinkNameRules rules = nameRules();
+            dialog.NameCheck = [&rules, &oldName](const QString& n) {
+                return n == oldName ? QString() : rules.areaRefusal(n);
+            };
+            newName = acceptedName(dialog, dialog.edt_xq);
         }
         if (newName.isEmpty() || newName == oldName) {
             return;
         }
         RenameLinkRecords(marker, oldName, newName, 0, 0);
         m_main.region->RenameTreeArea(oldName, newName);
+        // The plan on view is this area's: buildings added to it must carry the new name.
+        if (m_main.CurArea == oldName) {
+            m_main.CurArea = newName;
+        }
         if (AskConfirm(QStringLiteral("同时修改小区图片名称、小区实景图片名称吗？"),
                        QStringLiteral("提醒"))) {
             renamePicture(oldName, newName, QStringLiteral(".jpg"));
@@ -176,8 +196,13 @@ void LinkEditor::pmbmp1_modinameClick() {
             dialog.LinkAction = QStringLiteral("modi");
             dialog.LinkKind = QStringLiteral("ld");
             dialog.edt_ld->setText(oldName);
-            Dialogs::exec(&dialog);
-            newName = Tfsz_link::trimmedName(dialog.edt_ld->text());
+            dialog.LinkId = id;
+            const LinkNameRules rules = nameRules();
+            const QString area = m_main.CurArea;
+            dialog.NameCheck = [&rules, &oldName, id, &area](const QString& n) {
+                return n == oldName ? QString() : rules.buildingRefusal(n, id, area);
+            };
+            newName = acceptedName(dialog, dialog.edt_ld);
             floors = dialog.SpinEdit1->value();
             households = dialog.SpinEdit2->value();
         }
@@ -186,7 +211,13 @@ void LinkEditor::pmbmp1_modinameClick() {
             return;
         }
         RenameLinkRecords(marker, oldName, newName, floors, households);
-        renameBuildingItem(oldName, newName);
+        renameBuildingItem(id, oldName, newName);
+        // The photo on view is this building's: its grid must be built under the new name.
+        if (m_main.CurBuilding == oldName &&
+            (m_main.CurBuildingId == id || m_main.CurBuildingId == 0)) {
+            m_main.CurBuilding = newName;
+            m_main.CurBuildingId = id;
+        }
         if (AskConfirm(QStringLiteral("同时修改楼栋实景图片名称吗？"), QStringLiteral("提醒"))) {
             renamePicture(oldName, newName, QStringLiteral(".jpg"));
         }
@@ -215,12 +246,25 @@ void LinkEditor::RenameLinkRecords(PictureBox* marker, const QString& oldName,
     Marker::setHintOf(marker, newName);
 }
 
-void LinkEditor::renameBuildingItem(const QString& oldName, const QString& newName) {
+LinkNameRules LinkEditor::nameRules() const {
+    return LinkNameRules(*m_main.dm().cn, *m_main.ConfigIni);
+}
+
+QString LinkEditor::acceptedName(Tfsz_link& dialog, const QLineEdit* box) {
+    // Only OK with an acceptable name ends the dialog accepted; anything else is a cancel.
+    if (Dialogs::exec(&dialog) != QDialog::Accepted) {
+        return {};
+    }
+    return Tfsz_link::trimmedName(box->text());
+}
+
+void LinkEditor::renameBuildingItem(int id, const QString& oldName, const QString& newName) {
     // An entry under the old name would open a photo and statistics that no longer exist.
     QListWidget* list = m_main.lst_ld;
     for (int i = 0; i < list->count(); ++i) {
         QListWidgetItem* item = list->item(i);
-        if (TextAfter(item->text(), QLatin1Char('-')) == oldName) {
+        const int itemId = item->data(Qt::UserRole).toInt();
+        if (itemId > 0 ? itemId == id : TextAfter(item->text(), QLatin1Char('-')) == oldName) {
             const qsizetype hyphen = item->text().indexOf(QLatin1Char('-'));
             item->setText(item->text().left(hyphen + 1) + newName);
             return;

@@ -3,12 +3,15 @@
 #include <QObject>
 #include <functional>
 
+class QLineEdit;
 class QWidget;
 
 namespace tessaly {
 
 class TFMain;
 class PictureBox;
+class LinkNameRules;
+class Tfsz_link;
 
 // Building the map hierarchy by hand: adding area links on the community map and building
 // links on an area plan at the mouse, and deleting or renaming the link of the marker under
@@ -35,8 +38,12 @@ private:
     // the insert fails.
     PictureBox* addMarker(QWidget* canvas, const QString& name,
                           const std::function<qint64(QPoint stored)>& insert);
-    // The building list shows the new name at once, under the entry's number.
-    void renameBuildingItem(const QString& oldName, const QString& newName);
+    LinkNameRules nameRules() const;
+    // Runs the dialog; the trimmed name of the box when it ended with OK, else "".
+    static QString acceptedName(Tfsz_link& dialog, const QLineEdit* box);
+    // The building list shows the new name at once, under the entry's number; the entry is
+    // found by its row where it knows it.
+    void renameBuildingItem(int id, const QString& oldName, const QString& newName);
     static void renamePicture(const QString& oldName, const QString& newName,
                               const QString& suffix);
 

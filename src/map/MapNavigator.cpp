@@ -181,6 +181,7 @@ void MapNavigator::LoadBuildingMarkers(const QString& area) {
                                           QPoint(rows.value(QStringLiteral("aleft")).toInt(),
                                                  rows.value(QStringLiteral("atop")).toInt()));
             m_main.lst_ld->addItem(QString::number(++number) + QLatin1Char('-') + marker->hint());
+            m_main.lst_ld->item(m_main.lst_ld->count() - 1)->setData(Qt::UserRole, marker->tag());
         }
         MapZoom::fitCanvas(canvas);
     }
@@ -242,7 +243,7 @@ void MapNavigator::ShowAreaPlan() {
 
 // --- marker handlers ----------------------------------------------------------------------
 
-void MapNavigator::openByName(const QString& name) {
+void MapNavigator::openByName(const QString& name, int id) {
     const int page = m_main.pc1->activePageIndex();
     if (page == 1) {
         m_main.CurArea = name;
@@ -271,6 +272,7 @@ void MapNavigator::openByName(const QString& name) {
         ShowAreaPlan();
     } else if (page == 2) {
         m_main.CurBuilding = name;
+        m_main.CurBuildingId = id;
         if (!loadPicture(m_main.Image4, path)) {
             return;
         }
@@ -291,7 +293,7 @@ void MapNavigator::bmp1_sampleClick(PictureBox* marker) {
     m_main.Moved = false;
     m_main.Dragging = false;
     const BusyMarker busy(m_busy, marker);
-    openByName(name);
+    openByName(name, Marker::tagOf(marker));
 }
 
 void MapNavigator::bmp1_sampleMouseDown(PictureBox* marker, QMouseEvent* event) {
@@ -299,7 +301,7 @@ void MapNavigator::bmp1_sampleMouseDown(PictureBox* marker, QMouseEvent* event) 
     if (event->modifiers() & Qt::ControlModifier) {
         m_ctrlNavigated = marker;
         const BusyMarker busy(m_busy, marker);
-        openByName(Marker::hintOf(marker));
+        openByName(Marker::hintOf(marker), Marker::tagOf(marker));
         return;
     }
     m_main.Dragging = true;
@@ -336,6 +338,7 @@ void MapNavigator::bmp1_sampleMouseUp(PictureBox* marker, QMouseEvent* event) {
             const QPoint stored = zoom->storedPosition(moved);
             m_main.dm().cn->exec(sql::updateMarkerPosition,
                                  {stored.x(), stored.y(), Marker::tagOf(moved)});
+            zoom->moveToStored(moved, stored);
         } catch (...) {
             endPress();
             MapZoom::fitCanvas(marker->parentWidget());

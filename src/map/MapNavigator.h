@@ -53,7 +53,8 @@ private:
     QWidget* mapCanvas() const;
     QWidget* planCanvas() const;
     void wireMarker(PictureBox* marker);
-    void openByName(const QString& name);
+    // id: the marker's link row, kept for a building so that its grid needs no name lookup.
+    void openByName(const QString& name, int id);
     void clearMarkers(QWidget* canvas, const QString& pictureName);
 
     TFMain& m_main;

@@ -8,7 +8,10 @@
 #include "ui/ZoomBar.h"
 
 #include <QLabel>
+#include <QScopedValueRollback>
 #include <QScrollArea>
+#include <algorithm>
+#include <limits>
 
 namespace tessaly {
 
@@ -37,10 +40,34 @@ int MapZoom::shownZoom(const QWidget* canvas) const {
     return 100;
 }
 
-QPoint MapZoom::storedPosition(const QWidget* marker) const {
+QPoint MapZoom::unclampedStoredPosition(const QWidget* marker) const {
     const int zoom = shownZoom(marker->parentWidget());
     return {MapCoordinates::toStored(marker->x(), zoom),
             MapCoordinates::toStored(marker->y(), zoom)};
+}
+
+QPoint MapZoom::storedPosition(const QWidget* marker) const {
+    const QSize base = marker->parentWidget() == mapCanvas()
+                           ? QSize(m_main.MapBaseWidth, m_main.MapBaseHeight)
+                           : QSize(m_main.PlanBaseWidth, m_main.PlanBaseHeight);
+    // A marker left above or left of the picture could never be reached again, one beyond it
+    // would stand for nothing on the map. Without a picture only the origin bounds it.
+    auto clamp = [](int stored, int extent, int size) {
+        const int high = extent > 0 ? qMax(0, extent - size) : std::numeric_limits<int>::max();
+        return std::clamp(stored, 0, high);
+    };
+    const QPoint raw = unclampedStoredPosition(marker);
+    return {clamp(raw.x(), base.width(), marker->width()),
+            clamp(raw.y(), base.height(), marker->height())};
+}
+
+void MapZoom::moveToStored(QWidget* marker, QPoint stored) const {
+    if (unclampedStoredPosition(marker) == stored) {
+        return;
+    }
+    const int zoom = shownZoom(marker->parentWidget());
+    marker->move(MapCoordinates::scaled(stored.x(), zoom, 100),
+                 MapCoordinates::scaled(stored.y(), zoom, 100));
 }
 
 void MapZoom::fitCanvas(QWidget* canvas) {
@@ -92,6 +119,7 @@ void MapZoom::SpinEdit2Change() {
     }
     // The plan leaves its page and comes back; the page control repaints once, at the end.
     const BatchedUpdates batch(m_main.pc1);
+    const QScopedValueRollback stepping(m_planStepping, true);
     m_main.pc1->setActivePage(m_main.sheet_bmp1);
     const int position = m_main.Trk2->position();
     applyZoom(planCanvas(), m_main.Image2, QSize(m_main.PlanBaseWidth, m_main.PlanBaseHeight),

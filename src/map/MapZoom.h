@@ -32,12 +32,18 @@ public:
     // The zoom percent at which the positions on a map canvas are shown right now. It is the
     // bar's position, except for a plan loaded while its page was hidden (shown at 100).
     int shownZoom(const QWidget* canvas) const;
-    // A marker's position converted to the stored 100-percent position of its own map.
+    // A marker's position converted to the stored 100-percent position of its own map, kept
+    // on the map's picture.
     QPoint storedPosition(const QWidget* marker) const;
+    // A marker that was kept on the picture moves to where its stored position shows it.
+    void moveToStored(QWidget* marker, QPoint stored) const;
+    // True while a plan zoom step passes through the community map page and back.
+    bool isSteppingPlan() const { return m_planStepping; }
     // Grows or shrinks a map canvas to cover its picture and markers, so scroll bars appear.
     static void fitCanvas(QWidget* canvas);
 
 private:
+    QPoint unclampedStoredPosition(const QWidget* marker) const;
     QWidget* mapCanvas() const;
     QWidget* planCanvas() const;
     QSize outerSize(const QScrollArea* box) const;
@@ -46,6 +52,7 @@ private:
     TFMain& m_main;
     int m_mapZoom = 100;
     int m_planZoom = 100;
+    bool m_planStepping = false;
 };
 
 }  // namespace tessaly

@@ -125,6 +125,7 @@ void RegionPanel::lst_ldClick() {
             return;
         }
         m_main.CurBuilding = TextAfter(item->text(), QLatin1Char('-'));
+        m_main.CurBuildingId = item->data(Qt::UserRole).toInt();
         const QString photo = imagePath(m_main.CurBuilding);
         if (pictureExists(photo)) {
             loadPicture(m_main.Image4, photo);

@@ -74,6 +74,7 @@ void Tfsz_link::buildAreaTab() {
     Label1 = label(t, QStringLiteral("Label1"), QStringLiteral("小区名称："), 16, 23);
     edt_xq = named(new QLineEdit(t), QStringLiteral("edt_xq"));
     edt_xq->setGeometry(90, 19, 325, 22);
+    edt_xq->setMaxLength(kMaxNameLength);
     edt_xq->setAccessibleName(QStringLiteral("小区名称"));
     Label1->setBuddy(edt_xq);
     Label7 = label(t, QStringLiteral("Label7"),
@@ -95,6 +96,7 @@ void Tfsz_link::buildBuildingTab() {
     Label2 = label(t, QStringLiteral("Label2"), QStringLiteral("楼栋编号："), 16, 17);
     edt_ld = named(new QLineEdit(t), QStringLiteral("edt_ld"));
     edt_ld->setGeometry(90, 13, 325, 22);
+    edt_ld->setMaxLength(kMaxNameLength);
     edt_ld->setAccessibleName(QStringLiteral("楼栋编号"));
     Label2->setBuddy(edt_ld);
     Label3 = label(t, QStringLiteral("Label3"), QStringLiteral("楼 层 数："), 16, 49);
@@ -156,7 +158,9 @@ void Tfsz_link::FormShow() {
 
 void Tfsz_link::loadBuildingCounts() {
     Dataset& ds = *m_dm.tmpdb3;
-    if (!OpenDataSet(ds, sql::selectBuildingByName, true, {edt_ld->text()})) {
+    const bool byRow = LinkId > 0;
+    if (!OpenDataSet(ds, byRow ? sql::selectBuildingById : sql::selectBuildingByName, true,
+                     {byRow ? QVariant(LinkId) : QVariant(edt_ld->text())})) {
         return;
     }
     if (!ds.isEmpty()) {
@@ -191,6 +195,14 @@ void Tfsz_link::finish(QLineEdit* name, bool ok) {
     if (ok && trimmedName(name->text()).isEmpty()) {
         ShowInfo(QStringLiteral("名称不能=空"));
         return;
+    }
+    if (ok && NameCheck) {
+        const QString refusal = NameCheck(trimmedName(name->text()));
+        if (!refusal.isEmpty()) {
+            ShowInfo(refusal);
+            name->setFocus();
+            return;
+        }
     }
     if (!ok) {
         name->clear();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -16,6 +17,7 @@ class TFdm;
 // floors and households per floor. The caller sets LinkKind ("xq" area, "ld" building) and,
 // to modify, LinkAction "modi" and the current name, runs it modally and then reads the name
 // box of the kind (trimmed with trimmedName; empty means cancelled) and the spin edits.
+// A caller that knows the link's row sets LinkId, and NameCheck to refuse names at OK.
 class Tfsz_link : public QDialog {
     Q_OBJECT
 public:
@@ -37,6 +39,12 @@ public:
 
     QString LinkKind;
     QString LinkAction;
+    // The row of the link being modified; its counts are read by it rather than by name.
+    int LinkId = 0;
+    // Why a trimmed name cannot be taken, "" when it can; OK then shows why and stays open.
+    std::function<QString(const QString& name)> NameCheck;
+    // The width of the name column on the server.
+    static constexpr int kMaxNameLength = 100;
 
     QTabWidget* PageControl1 = nullptr;
     QWidget* TabSheet1 = nullptr;

@@ -67,9 +67,12 @@ void HouseholdGrid::BuildHouseholdGrid() {
 void HouseholdGrid::ReadGridSize() {
     m_main.GridRows = 1;
     m_main.GridCols = 1;
-    SqlText = sql::selectBuildingSize;
+    // By its row where known: an older database may hold two buildings of one name.
+    const int id = m_main.CurBuildingId;
+    SqlText = id > 0 ? sql::selectBuildingSizeById : sql::selectBuildingSize;
+    const Params key = id > 0 ? Params{id} : Params{m_main.CurBuilding};
     Dataset& size = *m_main.dm().tmpdb;
-    if (!OpenDataSet(size, SqlText, true, {m_main.CurBuilding}) || size.isEmpty()) {
+    if (!OpenDataSet(size, SqlText, true, key) || size.isEmpty()) {
         return;
     }
     const QVariant height = size.value(QStringLiteral("aheight"));

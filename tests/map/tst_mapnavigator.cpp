@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QToolButton>
 
 using namespace tessaly;
 using tessaly::test::MapFixture;
@@ -20,10 +21,10 @@ using tessaly::test::sendMouse;
 
 namespace {
 
-// A narrow, very tall community map: whatever the box, its fit is below 20, so the map opens
-// at 20 percent and every position is known.
+// A very tall community map: whatever the box, its fit is below 20, so the map opens at 20
+// percent and every position is known. It is wide enough for every marker of these tests.
 void tallMap(MapFixture& f) {
-    f.picture(QStringLiteral("image/main.jpg"), QSize(200, 8000));
+    f.picture(QStringLiteral("image/main.jpg"), QSize(2100, 8000));
 }
 
 // What happened, in order: page changes and the plan bar's two events.
@@ -75,7 +76,7 @@ private Q_SLOTS:
         QCOMPARE(pages, (QStringList{"0", "1"}));
         QCOMPARE(f.w->Trk1->position(), 20);
         QCOMPARE(f.w->labrate1->text(), QStringLiteral("20%"));
-        QCOMPARE(f.w->Image1->size(), QSize(40, 1600));
+        QCOMPARE(f.w->Image1->size(), QSize(420, 1600));
         QCOMPARE(f.w->Image1->pos(), QPoint(0, -2));  // -8 × 20 / 100 = -1.6
         QCOMPARE(f.markers(f.mapCanvas()).size(), 2);
         QVERIFY(f.w->bmp1_sample == nullptr);
@@ -374,6 +375,98 @@ private Q_SLOTS:
         QVERIFY(f.markers(f.planCanvas()).isEmpty());
         QCOMPARE(f.w->lst_ld->count(), 0);
         QCOMPARE(f.w->labrate2->text(), QStringLiteral("100%"));
+    }
+
+    // A marker dropped past an edge of its picture is stored, and shown, on the picture.
+    void dropPastAnEdge_data() {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QPoint>("offset");
+        QTest::addColumn<QPoint>("stored");
+        // Community map 2100 x 8000 at 20 percent, marker shown at (100, 60), 12 x 14.
+        QTest::newRow("map, past the top left") << 1 << QPoint(-200, -100) << QPoint(0, 0);
+        QTest::newRow("map, past the left") << 1 << QPoint(-150, 20) << QPoint(0, 400);
+        QTest::newRow("map, past the right") << 1 << QPoint(400, 0) << QPoint(2088, 300);
+        QTest::newRow("map, inside") << 1 << QPoint(30, 20) << QPoint(650, 400);
+        // Plan twice the box wide at 50 percent, marker shown at (100, 50).
+        QTest::newRow("plan, past the top") << 2 << QPoint(10, -80) << QPoint(220, 0);
+        QTest::newRow("plan, past the bottom") << 2 << QPoint(0, 5000) << QPoint(200, -1);
+    }
+    void dropPastAnEdge() {
+        QFETCH(int, page);
+        QFETCH(QPoint, offset);
+        QFETCH(QPoint, stored);
+        MapFixture f;
+        tallMap(f);
+        const int area = f.area(QStringLiteral("东苑"), 500, 300);
+        const QSize plan(m_planBox.width() * 2, m_planBox.height());
+        f.picture(QStringLiteral("image/东苑.jpg"), plan);
+        const int building = f.building(QStringLiteral("1号楼"), QStringLiteral("东苑"), 200, 100);
+        f.show();
+        Marker* m = f.marker(f.mapCanvas(), QStringLiteral("东苑"));
+        int id = area;
+        int zoom = 20;
+        if (page == 2) {
+            pressMoveRelease(m, Qt::LeftButton, {});
+            QCOMPARE(f.w->pc1->activePageIndex(), 2);
+            m = f.marker(f.planCanvas(), QStringLiteral("1号楼"));
+            id = building;
+            zoom = 50;
+            if (stored.y() < 0) {
+                stored.setY(plan.height() - m->height());
+            }
+        }
+        pressMoveRelease(m, Qt::LeftButton, offset);
+        QCOMPARE(f.stored(id), stored);
+        QCOMPARE(m->pos(), QPoint(MapCoordinates::scaled(stored.x(), zoom, 100),
+                                  MapCoordinates::scaled(stored.y(), zoom, 100)));
+        QVERIFY(m->x() >= 0 && m->y() >= 0);
+    }
+
+    // The arrow keys zoom both maps alike, and the focus stays on the bar: a Space after them
+    // must not reach the first tool button (a backup).
+    void keyboardZoomKeepsTheFocus_data() {
+        QTest::addColumn<int>("page");
+        QTest::newRow("community map") << 1;
+        QTest::newRow("area plan") << 2;
+    }
+    void keyboardZoomKeepsTheFocus() {
+        QFETCH(int, page);
+        MapFixture f;
+        f.picture(QStringLiteral("image/main.jpg"), m_mapBox * 2);
+        f.area(QStringLiteral("东苑"), 100, 100);
+        f.picture(QStringLiteral("image/东苑.jpg"), m_planBox * 2);
+        f.building(QStringLiteral("1号楼"), QStringLiteral("东苑"), 200, 100);
+        f.show();
+        QApplication::setActiveWindow(f.w.get());
+        QVERIFY(QTest::qWaitForWindowActive(f.w.get()));
+        if (page == 2) {
+            pressMoveRelease(f.marker(f.mapCanvas(), QStringLiteral("东苑")), Qt::LeftButton, {});
+            QCOMPARE(f.w->pc1->activePageIndex(), 2);
+        }
+        ZoomBar* bar = page == 1 ? f.w->Trk1 : f.w->Trk2;
+        QLabel* rate = page == 1 ? f.w->labrate1 : f.w->labrate2;
+        QWidget* picture = page == 1 ? f.w->Image1 : f.w->Image2;
+        const int start = bar->position();
+        QCOMPARE(start, 50);
+        bar->setFocus();
+        QCOMPARE(QApplication::focusWidget(), bar);
+        QSignalSpy backups(f.w->btn_backup, &QToolButton::clicked);
+
+        for (int step = 1; step <= 3; ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+            QCOMPARE(QApplication::focusWidget(), bar);
+            QCOMPARE(bar->position(), start - step);
+            QCOMPARE(rate->text(), QStringLiteral("%1%").arg(start - step));
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+        QCOMPARE(bar->position(), start - 13);
+        QCOMPARE(picture->width(),
+                 MapCoordinates::scaled(start - 13, (page == 1 ? m_mapBox : m_planBox).width() * 2,
+                                        100));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(backups.count(), 0);
+        QVERIFY(bar->isEnabled());
+        QCOMPARE(f.w->pc1->activePageIndex(), page);
     }
 
     void planShownOffItsPageScalesFromItsNaturalSize() {
