@@ -171,13 +171,19 @@ PgConnection::Result PgConnection::run(const QString& sql, const Params& params,
                           int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0)};
     const auto status = PQresultStatus(r.res);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-        throw DbError(what, QString::fromUtf8(PQerrorMessage(m_conn)).trimmed());
+        QString detail = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+        // The server's own words may be English; the one cause a clerk can meet is said plainly.
+        const char* state = PQresultErrorField(r.res, PG_DIAG_SQLSTATE);
+        if (state && qstrcmp(state, "22001") == 0) {
+            detail = QStringLiteral("内容超过了字段允许的长度") + QLatin1Char('\n') + detail;
+        }
+        throw DbError(what, detail);
     }
     return r;
 }
 
 int PgConnection::exec(const QString& sql, const Params& params) {
-    Result r = run(sql, params, QStringLiteral("执行数据库语句失败"));
+    Result r = run(sql, params, QStringLiteral("保存数据失败"));
     return QByteArray(PQcmdTuples(r.res)).toInt();
 }
 
@@ -212,8 +218,9 @@ ResultSet PgConnection::query(const QString& sql, const Params& params) {
 }
 
 qint64 PgConnection::insert(const QString& sql, const Params& params, const QString& keyColumn) {
-    const ResultSet rs = query(sql + QStringLiteral(" returning ") + keyColumn, params);
-    return rs.rowCount() > 0 ? rs.value(0, 0).toLongLong() : 0;
+    Result r = run(sql + QStringLiteral(" returning ") + keyColumn, params,
+                   QStringLiteral("保存数据失败"));
+    return PQntuples(r.res) > 0 ? QByteArray(PQgetvalue(r.res, 0, 0)).toLongLong() : 0;
 }
 
 void PgConnection::begin() {

@@ -128,7 +128,7 @@ int SqlCipherConnection::exec(const QString& sql, const Params& params) {
     while ((rc = sqlite3_step(g.stmt)) == SQLITE_ROW) {
     }
     if (rc != SQLITE_DONE) {
-        fail(QStringLiteral("执行数据库语句失败"));
+        fail(QStringLiteral("保存数据失败"));
     }
     return sqlite3_changes(m_db);
 }

@@ -81,6 +81,7 @@ private Q_SLOTS:
     void clearing();
     void failedFirstDeleteKeepsPeople();
     void openedByTheToolButton();
+    void shownAgainKeepsWhatWasTyped();
 };
 
 void tst_SettingsWindow::showsFileOrDefaults_data() {
@@ -343,6 +344,33 @@ void tst_SettingsWindow::openedByTheToolButton() {
     QCOMPARE(shownName, QStringLiteral("丁社区"));
     QCOMPARE(main.ConfigIni->readString("area", "c4"), QStringLiteral("新社区"));
     QVERIFY(main.findChildren<Tfsz_sys*>().isEmpty());
+}
+
+// Restored from minimized, the window is shown again: the boxes keep what the clerk typed.
+void tst_SettingsWindow::shownAgainKeepsWhatWasTyped() {
+    test::TempAppFolder folder;
+    folder.writeFile("inittree.ini", "[area]\nc1=甲市\n[mainbmp]\nbmp=a.jpg\n");
+    auto cn = test::makeSqlCipherDatabase();
+    ConfigIni config(folder.file("inittree.ini"));
+    Tfsz_sys w(config, *cn);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.edts->text(), QStringLiteral("甲市"));
+    w.edts->setText(QStringLiteral("乙市"));
+    w.edt_bmp->setText(QStringLiteral("b.jpg"));
+    w.chk_clear2->setChecked(true);
+
+    w.showMinimized();
+    QCoreApplication::processEvents();
+    w.showNormal();
+    w.hide();
+    w.show();
+    QCoreApplication::processEvents();
+
+    QCOMPARE(w.edts->text(), QStringLiteral("乙市"));
+    QCOMPARE(w.edt_bmp->text(), QStringLiteral("b.jpg"));
+    QVERIFY(w.chk_clear2->isChecked());
+    QCOMPARE(config.readString("area", "c1"), QStringLiteral("甲市"));
 }
 
 TESSALY_TEST_MAIN(tst_SettingsWindow)

@@ -93,6 +93,54 @@ private Q_SLOTS:
         QVERIFY(!cn->tableExists(QStringLiteral("labels2")));
     }
 
+    // An insert or update that fails reads as a failed write, never as a failed read; a text
+    // longer than its column says so in Chinese.
+    void failedWritesSayTheyAreWrites_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("cause");
+        for (const char* kind : {"MDB", "SQL"}) {
+            const QString k = QString::fromLatin1(kind);
+            QTest::newRow(qPrintable(k + " insert, key taken"))
+                << k << "insert into dwb(id, lb, acaption) values(1, 0, ?)"
+                << "";
+            QTest::newRow(qPrintable(k + " update, key taken"))
+                << k << "update dwb set id=1, acaption=? where id=2"
+                << "";
+        }
+        QTest::newRow("SQL insert, name too long") << "SQL"
+                                                   << "insert into dwb(lb, acaption) values(0, ?)"
+                                                   << "内容超过了字段允许的长度";
+        QTest::newRow("SQL update, name too long") << "SQL"
+                                                   << "update dwb set acaption=? where id=2"
+                                                   << "内容超过了字段允许的长度";
+    }
+    void failedWritesSayTheyAreWrites() {
+        QFETCH(QString, kind);
+        QFETCH(QString, statement);
+        QFETCH(QString, cause);
+        test::TempAppFolder folder;
+        TESSALY_OPEN_BACKEND(cn, kind);
+        cn->exec(QStringLiteral("insert into dwb(id, lb, acaption) values(1, 0, 'a')"));
+        cn->exec(QStringLiteral("insert into dwb(id, lb, acaption) values(2, 0, 'b')"));
+        const QString name = cause.isEmpty() ? QStringLiteral("c") : QString(101, QChar(0x697c));
+        try {
+            if (statement.startsWith(QLatin1String("insert"))) {
+                cn->insert(statement, {name});
+            } else {
+                cn->exec(statement, {name});
+            }
+            QFAIL("the write should fail");
+        } catch (const DbError& e) {
+            const QStringList lines = e.message().split('\n');
+            QCOMPARE(lines.constFirst(), QStringLiteral("保存数据失败"));
+            if (!cause.isEmpty()) {
+                QCOMPARE(lines.value(1), cause);
+            }
+        }
+        QCOMPARE(cn->query(QStringLiteral("select acaption from dwb order by id")).rowCount(), 2);
+    }
+
     void failedTransactionChangesNothing_data() { TESSALY_BOTH_BACKENDS_DATA(); }
     void failedTransactionChangesNothing() {
         QFETCH(QString, kind);

@@ -144,6 +144,11 @@ void tst_FrontPage::pictureButton_data() {
         << QByteArray("[mainbmp]\nbmp=\" city.png\"\n") << "image/ city.png" << true;
     QTest::newRow("folder is no picture")
         << QByteArray("[mainbmp]\nbmp=sub\n") << "image/sub/a.png" << false;
+    // Only files in image/ are front-page pictures, whatever the settings name.
+    QTest::newRow("up out of image/")
+        << QByteArray("[mainbmp]\nbmp=../outside.png\n") << "outside.png" << false;
+    QTest::newRow("through a subfolder and up")
+        << QByteArray("[mainbmp]\nbmp=sub/../../outside.png\n") << "outside.png" << false;
 }
 
 void tst_FrontPage::pictureButton() {
@@ -187,6 +192,10 @@ void tst_FrontPage::filmButton_data() {
     QTest::newRow("named film") << QByteArray("[mainbmp]\navi=tour.mp4\n") << "image/tour.mp4";
     QTest::newRow("empty value: the folder, no film") << QByteArray("[mainbmp]\navi=\n") << "";
     QTest::newRow("film missing") << QByteArray("[mainbmp]\navi=gone.avi\n") << "";
+    // Nothing outside image/ is handed to the shell.
+    QTest::newRow("a program elsewhere")
+        << QByteArray("[mainbmp]\navi=../../../../../../usr/bin/sh\n") << "";
+    QTest::newRow("up out of image/") << QByteArray("[mainbmp]\navi=../run.sh\n") << "";
 }
 
 void tst_FrontPage::filmButton() {
@@ -195,6 +204,7 @@ void tst_FrontPage::filmButton() {
     Fixture f(ini);
     f.folder.writeFile(QStringLiteral("image/main.avi"), "RIFF");
     f.folder.writeFile(QStringLiteral("image/tour.mp4"), "mp4");
+    f.folder.writeFile(QStringLiteral("run.sh"), "#!/bin/sh\n");
     f.main->ToolButton1->click();  // the film leaves the page as it was
 
     f.main->btn_play->click();

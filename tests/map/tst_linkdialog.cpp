@@ -282,6 +282,27 @@ private Q_SLOTS:
         QCOMPARE(d.SpinEdit1->value(), expected);
     }
 
+    // A name longer than the server's column cannot be typed or pasted in.
+    void nameFitsTheColumn_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("area") << "xq";
+        QTest::newRow("building") << "ld";
+    }
+    void nameFitsTheColumn() {
+        QFETCH(QString, kind);
+        test::TempAppFolder folder;
+        Fixture f(test::makeSqlCipherDatabase());
+        Tfsz_link d(f.dm);
+        d.LinkKind = kind;
+        d.show();
+        QLineEdit* box = kind == QLatin1String("xq") ? d.edt_xq : d.edt_ld;
+        test::typeText(box, QString(60, QChar(0x697c)));
+        box->insert(QString(60, QLatin1Char('x')));
+        QCOMPARE(box->text(), QString(60, QChar(0x697c)) + QString(40, QLatin1Char('x')));
+        box->setText(QString(150, QLatin1Char('y')));
+        QCOMPARE(box->text().size(), 100);
+    }
+
     void trimmedName_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");

@@ -9,6 +9,7 @@
 #include "map/Marker.h"
 #include "map/RegionPanel.h"
 #include "map/Tfsz_link.h"
+#include "people/HouseholdGrid.h"
 #include "ui/PageControl.h"
 #include "ui/ZoomBar.h"
 
@@ -73,9 +74,10 @@ const QString kArea = QStringLiteral("桂园");
 // and "5栋" (one person), and the main window over it.
 struct Fixture {
     explicit Fixture(std::unique_ptr<Connection> raw) {
-        folder.writeFile(
-            QStringLiteral("inittree.ini"),
-            QStringLiteral("[area]\nc1=江宁市\nc2=秦淮区\nc3=夫子庙街道\nc4=桃叶社区\n").toUtf8());
+        folder.writeFile(QStringLiteral("inittree.ini"),
+                         QStringLiteral("[area]\nc1=江宁市\nc2=秦淮区\nc3=夫子庙街道\nc4=桃叶社区\n"
+                                        "[mainbmp]\nbmp=City.jpg\navi=片头.JPG\n")
+                             .toUtf8());
         QImage pin(12, 14, QImage::Format_RGB32);
         pin.fill(Qt::red);
         pin.save(folder.file(QStringLiteral("123.bmp")), "BMP");
@@ -201,6 +203,12 @@ void nameInDialog(const QString& name, int floors = 0, int households = 0) {
     });
 }
 
+// A click on a marker as a clerk makes it: press and release without moving.
+void clickMarker(Marker* m) {
+    QVERIFY(m);
+    QTest::mouseClick(m, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+}
+
 void cancelDialog() {
     Dialogs::setNextModal([](QDialog* d) {
         auto* dialog = qobject_cast<Tfsz_link*>(d);
@@ -296,10 +304,6 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stored");
         nameRows("MDB");
         nameRows("SQL");
-        row("MDB", "name of an existing building") << "3栋"
-                                                   << "3栋";
-        row("SQL", "name of an existing building") << "3栋"
-                                                   << "3栋";
     }
     void addBuilding() {
         QFETCH(QString, kind);
@@ -484,7 +488,11 @@ private Q_SLOTS:
         QPointer<Marker> watch(m);
         const int links = f.linkCount();
         f.hover(m);
+        Dialogs::setNextAnswer(true);
         f.w->pmbmp1_delete->trigger();
+        QCOMPARE(Dialogs::texts(Dialogs::Kind::Confirm),
+                 QStringList{QStringLiteral("确认要删除链接“%1”吗？").arg(name)});
+        QCOMPARE(Dialogs::records().constLast().caption, QStringLiteral("提醒"));
 
         QCOMPARE(f.linkCount(), links - 1);
         QCOMPARE(f.rows(QStringLiteral("id=?"), {id}).rowCount(), 0);
@@ -513,9 +521,253 @@ private Q_SLOTS:
         f.w->links->pmbmp2_addldClick();
         QCOMPARE(f.listItems(), (QStringList{"1-3栋", "2-5栋", "7栋"}));
         f.hover(f.marker(f.planCanvas(), QStringLiteral("7栋")));
+        Dialogs::setNextAnswer(true);
         f.w->links->pmbmp1_deleteClick();
         QCOMPARE(f.listItems(), (QStringList{"1-3栋", "2-5栋"}));
         QCOMPARE(f.rows(QStringLiteral("acaption='7栋'")).rowCount(), 0);
+    }
+
+    // Answering no to the question keeps everything.
+    void deleteAnsweredNo_data() {
+        QTest::addColumn<int>("page");
+        QTest::newRow("area") << 1;
+        QTest::newRow("building") << 2;
+    }
+    void deleteAnsweredNo() {
+        QFETCH(int, page);
+        test::TempAppFolder dbFolder;
+        Fixture f(test::makeSqlCipherDatabase());
+        if (page == 2) {
+            f.openPlan(kArea);
+        }
+        QWidget* canvas = page == 1 ? f.mapCanvas() : f.planCanvas();
+        const QString name = page == 1 ? kArea : QStringLiteral("3栋");
+        QPointer<Marker> m = f.marker(canvas, name);
+        const QStringList list = f.listItems();
+        const int writes = f.cn->writes;
+        f.hover(m);
+        Dialogs::setNextAnswer(false);
+        f.w->pmbmp1_delete->trigger();
+        QCOMPARE(Dialogs::texts(Dialogs::Kind::Confirm),
+                 QStringList{QStringLiteral("确认要删除链接“%1”吗？").arg(name)});
+        QCOMPARE(f.cn->writes, writes);
+        QVERIFY(m);
+        QCOMPARE(f.w->SelMarker, static_cast<PictureBox*>(m.data()));
+        QCOMPARE(f.areaNodes(), QStringList{kArea});
+        QCOMPARE(f.listItems(), list);
+    }
+
+    // Names a link may not take: a building name used anywhere (people are tied to it by
+    // name) and names whose pictures are the front page's files. OK shows why and keeps the
+    // dialog open; nothing is written.
+    void refusedName_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        const QString taken = QStringLiteral(
+            "楼栋“%1”已经存在（可能在其他小区），楼栋名称不能重复。\n"
+            "请在名称前加上小区名称，例如“%2%1”。");
+        const QString reserved =
+            QStringLiteral("名称“%1”不能使用：它的图片“%2”是首页使用的文件。\n请换一个名称。");
+        for (const char* kind : {"MDB", "SQL"}) {
+            row(kind, "add building of this area") << "add building"
+                                                   << "3栋" << taken.arg("3栋", kArea);
+            row(kind, "add building of another area") << "add building"
+                                                      << " 1号楼 " << taken.arg("1号楼", kArea);
+            row(kind, "rename building to a neighbour") << "rename building"
+                                                        << "5栋" << taken.arg("5栋", kArea);
+            row(kind, "rename building to one of another area")
+                << "rename building"
+                << "1号楼" << taken.arg("1号楼", kArea);
+        }
+        row("MDB", "add area main") << "add area"
+                                    << "main" << reserved.arg("main", "main.jpg");
+        row("MDB", "add area MAIN") << "add area"
+                                    << "MAIN" << reserved.arg("MAIN", "main.jpg");
+        row("MDB", "add area of the front picture") << "add area"
+                                                    << "city" << reserved.arg("city", "City.jpg");
+        row("MDB", "add area of the film") << "add area"
+                                           << "片头" << reserved.arg("片头", "片头.JPG");
+        row("MDB", "rename area Main") << "rename area"
+                                       << "Main" << reserved.arg("Main", "main.jpg");
+        row("MDB", "add building main") << "add building"
+                                        << "Main" << reserved.arg("Main", "main.jpg");
+        row("MDB", "rename building CITY") << "rename building"
+                                           << "CITY" << reserved.arg("CITY", "City.jpg");
+    }
+    void refusedName() {
+        QFETCH(QString, kind);
+        QFETCH(QString, command);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        test::TempAppFolder dbFolder;
+        TESSALY_OPEN_BACKEND(cn, kind);
+        Fixture f(std::move(cn));
+        f.cn->insert(sql::insertBuilding, {"1号楼", 10, 10, "西园", 6, 2, "1号楼"});
+        const bool building = command.contains(QLatin1String("building"));
+        if (building) {
+            f.openPlan(kArea);
+        }
+        const int writes = f.cn->writes;
+        const int links = f.linkCount();
+        const int mapMarkers = f.markers(f.mapCanvas()).size();
+        const int planMarkers = f.markers(f.planCanvas()).size();
+        const QStringList list = f.listItems();
+        bool stayedOpen = false;
+        Dialogs::setNextModal([&](QDialog* d) {
+            auto* dialog = qobject_cast<Tfsz_link*>(d);
+            QVERIFY(dialog);
+            QLineEdit* box = building ? dialog->edt_ld : dialog->edt_xq;
+            box->setText(typed);
+            QTest::mouseClick(building ? dialog->btnok2 : dialog->btnok1, Qt::LeftButton);
+            stayedOpen = dialog->isVisible();
+            QCOMPARE(box->text(), typed);
+            QTest::mouseClick(building ? dialog->btncancel2 : dialog->btncancel1, Qt::LeftButton);
+        });
+        if (command.startsWith(QLatin1String("rename"))) {
+            f.hover(building ? f.marker(f.planCanvas(), QStringLiteral("3栋"))
+                             : f.marker(f.mapCanvas(), kArea));
+            f.w->links->pmbmp1_modinameClick();
+        } else if (building) {
+            f.w->links->pmbmp2_addldClick();
+        } else {
+            f.w->links->pmbmp1_addxqClick();
+        }
+        QVERIFY(stayedOpen);
+        QCOMPARE(Dialogs::texts(Dialogs::Kind::Info), QStringList{message});
+        QCOMPARE(f.cn->writes, writes);
+        QCOMPARE(f.linkCount(), links);
+        QCOMPARE(f.markers(f.mapCanvas()).size(), mapMarkers);
+        QCOMPARE(f.markers(f.planCanvas()).size(), planMarkers);
+        QCOMPARE(f.listItems(), list);
+        QCOMPARE(f.areaNodes(), QStringList{kArea});
+        QVERIFY(Dialogs::texts(Dialogs::Kind::Confirm).isEmpty());
+        QVERIFY(f.hasPicture(QStringLiteral("main.jpg")));
+    }
+
+    // After a refusal the clerk corrects the name in the same dialog and it is taken.
+    void refusedNameCorrected() {
+        test::TempAppFolder dbFolder;
+        Fixture f(test::makeSqlCipherDatabase());
+        f.openPlan(kArea);
+        Dialogs::setNextModal([](QDialog* d) {
+            auto* dialog = qobject_cast<Tfsz_link*>(d);
+            QVERIFY(dialog);
+            dialog->edt_ld->setText(QStringLiteral("5栋"));
+            QTest::mouseClick(dialog->btnok2, Qt::LeftButton);
+            QVERIFY(dialog->isVisible());
+            dialog->edt_ld->setText(QStringLiteral("桂园5栋"));
+            QTest::mouseClick(dialog->btnok2, Qt::LeftButton);
+            QVERIFY(!dialog->isVisible());
+        });
+        f.w->links->pmbmp2_addldClick();
+        QCOMPARE(Dialogs::texts(Dialogs::Kind::Info).size(), 1);
+        QCOMPARE(f.rows(QStringLiteral("acaption=?"), {QStringLiteral("桂园5栋")}).rowCount(), 1);
+        QCOMPARE(f.rows(QStringLiteral("acaption=?"), {QStringLiteral("5栋")}).rowCount(), 1);
+        QCOMPARE(f.listItems(), (QStringList{"1-3栋", "2-5栋", "桂园5栋"}));
+    }
+
+    // A rename carries CurArea and CurBuilding along when they name the renamed link: a
+    // building added afterwards lies in the renamed area, a click on the photo on view builds
+    // the renamed building's grid.
+    void renameFollowsTheLinkOnView_data() {
+        QTest::addColumn<QString>("kind");
+        row("MDB", "");
+        row("SQL", "");
+    }
+    void renameFollowsTheLinkOnView() {
+        QFETCH(QString, kind);
+        test::TempAppFolder dbFolder;
+        TESSALY_OPEN_BACKEND(cn, kind);
+        Fixture f(std::move(cn));
+        f.openPlan(kArea);
+        QCOMPARE(f.w->CurArea, kArea);
+        f.w->pc1->setActivePageIndex(1);
+        f.hover(f.marker(f.mapCanvas(), kArea));
+        nameInDialog(QStringLiteral("金桂苑"));
+        Dialogs::setNextAnswer(true);
+        f.w->links->pmbmp1_modinameClick();
+        QCOMPARE(f.w->CurArea, QStringLiteral("金桂苑"));
+
+        // Back on the plan still on view, a new building goes to the renamed area.
+        f.w->pc1->setActivePageIndex(2);
+        nameInDialog(QStringLiteral("9栋"), 6, 2);
+        f.w->links->pmbmp2_addldClick();
+        QCOMPARE(f.rows(QStringLiteral("acaption='9栋'")).text(0, 5), QStringLiteral("金桂苑"));
+
+        // The building on view is renamed; its photo opens the grid of the new name.
+        clickMarker(f.marker(f.planCanvas(), QStringLiteral("3栋")));
+        QCOMPARE(f.w->pc1->activePageIndex(), 4);
+        QCOMPARE(f.w->CurBuilding, QStringLiteral("3栋"));
+        f.w->pc1->setActivePageIndex(2);
+        f.hover(f.marker(f.planCanvas(), QStringLiteral("3栋")));
+        nameInDialog(QStringLiteral("3A栋"), 20, 6);
+        Dialogs::setNextAnswer(true);
+        f.w->links->pmbmp1_modinameClick();
+        QCOMPARE(f.w->CurBuilding, QStringLiteral("3A栋"));
+        f.w->pc1->setActivePageIndex(4);
+        QTest::mouseClick(f.w->Image4, Qt::LeftButton);
+        QCOMPARE(f.w->pc1->activePageIndex(), 5);
+        QCOMPARE(f.w->GridRows, 21);
+        QCOMPARE(f.w->GridCols, 7);
+        // The people moved with the name, and the grid finds them under it.
+        QCOMPARE(f.w->households->ResidentOfRoom(QStringLiteral("01-01")), QStringLiteral("张三"));
+
+        // Renaming another building leaves the one on view alone.
+        f.w->pc1->setActivePageIndex(2);
+        f.hover(f.marker(f.planCanvas(), QStringLiteral("5栋")));
+        nameInDialog(QStringLiteral("5A栋"), 8, 8);
+        Dialogs::setNextAnswer(false);
+        f.w->links->pmbmp1_modinameClick();
+        QCOMPARE(f.w->CurBuilding, QStringLiteral("3A栋"));
+        QCOMPARE(f.w->CurArea, QStringLiteral("金桂苑"));
+    }
+
+    // An older database may hold two buildings of one name; wherever the marker or list entry
+    // is at hand, its own row is used: the counts in 修改名称 and the size of the grid.
+    void sameNameTwiceUsesTheMarkersRow() {
+        test::TempAppFolder dbFolder;
+        Fixture f(test::makeSqlCipherDatabase());
+        // An older twin in another area comes first by id.
+        f.cn->exec(QStringLiteral("update dwb set aheight=30, awidth=4 where id=?"), {f.building3});
+        const qint64 twin = f.cn->insert(sql::insertBuilding, {"3栋", 10, 10, kArea, 12, 3, "3栋"});
+        f.cn->exec(QStringLiteral("update dwb set bmpfile='西园' where id=?"), {f.building3});
+        f.openPlan(kArea);
+        Marker* m = f.marker(f.planCanvas(), QStringLiteral("3栋"));
+        QCOMPARE(m->tag(), int(twin));
+
+        int floors = 0;
+        int households = 0;
+        Dialogs::setNextModal([&](QDialog* d) {
+            auto* dialog = qobject_cast<Tfsz_link*>(d);
+            QVERIFY(dialog);
+            floors = dialog->SpinEdit1->value();
+            households = dialog->SpinEdit2->value();
+            QTest::mouseClick(dialog->btnok2, Qt::LeftButton);
+        });
+        f.hover(m);
+        Dialogs::setNextAnswer(false);
+        f.w->links->pmbmp1_modinameClick();
+        QCOMPARE(floors, 12);
+        QCOMPARE(households, 3);
+        QCOMPARE(f.rows(QStringLiteral("id=?"), {f.building3}).value(0, 6).toInt(), 30);
+        QCOMPARE(f.rows(QStringLiteral("id=?"), {twin}).value(0, 6).toInt(), 12);
+
+        for (const bool fromList : {false, true}) {
+            f.w->pc1->setActivePageIndex(2);
+            if (fromList) {
+                QCOMPARE(f.listItems(), (QStringList{"1-5栋", "2-3栋"}));
+                f.w->lst_ld->setCurrentRow(1);
+                f.w->region->lst_ldClick();
+            } else {
+                clickMarker(m);
+            }
+            QCOMPARE(f.w->pc1->activePageIndex(), 4);
+            QTest::mouseClick(f.w->Image4, Qt::LeftButton);
+            QCOMPARE(f.w->GridRows, 13);
+            QCOMPARE(f.w->GridCols, 4);
+        }
     }
 
     void renameArea_data() {
