@@ -1,6 +1,6 @@
 #include "demo/ResidentGenerator.h"
 
-#include "demo/IdentityNumber.h"
+#include "core/IdentityNumber.h"
 
 #include <algorithm>
 #include <tuple>

@@ -1,9 +1,12 @@
 #include "people/TFPeople.h"
 
+#include "core/IdentityNumber.h"
+#include "core/Text.h"
 #include "data/Dataset.h"
 #include "data/PeopleColumns.h"
 #include "data/PersonRecord.h"
 #include "people/GbLengthValidator.h"
+#include "ui/Dialogs.h"
 #include "ui/SharedRoutines.h"
 
 #include <QCheckBox>
@@ -194,6 +197,18 @@ void TFPeople::buildControls() {
     SpeedButton2 =
         button("SpeedButton2", QStringLiteral("取消"), QStyle::SP_DialogCancelButton, 715);
 
+    // The space between the rows holds the note; it takes no focus and no tab stop.
+    LabelSfzhCheck = new QLabel(this);
+    LabelSfzhCheck->setObjectName(QStringLiteral("LabelSfzhCheck"));
+    LabelSfzhCheck->setStyleSheet(QStringLiteral("color: #c00000;"));
+    QFont small = LabelSfzhCheck->font();
+    small.setPixelSize(11);
+    LabelSfzhCheck->setFont(small);
+    LabelSfzhCheck->setGeometry(Edit7->x(), Edit7->geometry().bottom() + 1, 260, 12);
+    LabelSfzhCheck->hide();
+    connect(Edit7, &QLineEdit::editingFinished, this,
+            [this] { reportErrors([this] { Edit7Exit(); }); });
+
     // Form tab order: ... 备注, 性别, 文化程度, the strip's check box, 婚姻状况, the two dates.
     QWidget::setTabOrder(DBComboBox1, CheckLXNew);
     QWidget::setTabOrder(CheckLXNew, DBComboBox2);
@@ -226,6 +241,11 @@ void TFPeople::loadRecord() {
         }
     }
     m_loading = false;
+    if (LabelSfzhCheck) {
+        const QString warning = identityWarning();
+        LabelSfzhCheck->setText(warning);
+        LabelSfzhCheck->setVisible(!warning.isEmpty());
+    }
 }
 
 void TFPeople::writeField(const QString& field, const QString& text) {
@@ -237,13 +257,52 @@ void TFPeople::writeField(const QString& field, const QString& text) {
     m_writing = false;
 }
 
+QString TFPeople::identityWarning() const {
+    const QString number = Edit7->text();
+    if (TrimBlanks(number).isEmpty()) {
+        return {};
+    }
+    const auto problem = IdentityNumber::check(number, Dialogs::now().date());
+    if (problem != IdentityNumber::Problem::None) {
+        return IdentityNumber::problemText(problem);
+    }
+    const QString sex = TrimBlanks(RzDBComboBox1->currentText());
+    const QString numberSex = IdentityNumber::sex(number);
+    if (!sex.isEmpty() && sex != numberSex) {
+        return QStringLiteral("性别与号码不符，号码为%1性").arg(numberSex);
+    }
+    return {};
+}
+
+void TFPeople::Edit7Exit() {
+    const QString number = Edit7->text();
+    const QString stored = IdentityNumber::normalized(number);
+    if (stored != number) {
+        Edit7->setText(stored);
+    }
+    if (IdentityNumber::isValid(stored, Dialogs::now().date()) &&
+        TrimBlanks(RzDBComboBox1->currentText()).isEmpty()) {
+        RzDBComboBox1->setEditText(IdentityNumber::sex(stored));
+    }
+    const QString warning = identityWarning();
+    LabelSfzhCheck->setText(warning);
+    LabelSfzhCheck->setVisible(!warning.isEmpty());
+}
+
 void TFPeople::SpeedButton1Click() {
     const QString missing = personrecord::missingField(Edit1->text(), Edit4->text());
     if (!missing.isEmpty()) {
         ShowInfo(missing);
         return;
     }
+    const QString warning = identityWarning();
+    if (!warning.isEmpty() &&
+        !AskConfirm(QStringLiteral("身份证号校验未通过（%1），仍然保存吗？").arg(warning),
+                    QStringLiteral("提醒"))) {
+        return;
+    }
     ds->post();
+    LabelSfzhCheck->hide();
     if (CheckLXNew->isChecked() && EntryMode != 0) {
         ds->append();
         Edit1->setFocus();

@@ -60,6 +60,8 @@ public:
     QCheckBox* CheckLXNew = nullptr;
     QToolButton* SpeedButton1 = nullptr;
     QToolButton* SpeedButton2 = nullptr;
+    // Under 身份证号: what the check of the number found, in red; hidden when nothing.
+    QLabel* LabelSfzhCheck = nullptr;
 
 protected:
     // Enter and Escape neither save nor close.
@@ -69,6 +71,11 @@ private:
     void buildControls();
     void loadRecord();
     void writeField(const QString& field, const QString& text);
+    // Leaving 身份证号: stores an 'x' as 'X', fills an empty 性别 from the number, shows the
+    // problem under the field.
+    void Edit7Exit();
+    // What is wrong with the number and 性别 together; empty when nothing (or no number).
+    QString identityWarning() const;
 
     QPointer<Dataset> m_people;
     QHash<QString, QWidget*> m_inputs;

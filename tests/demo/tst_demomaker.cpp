@@ -2,11 +2,11 @@
 
 #include "core/AppSettings.h"
 #include "core/Errors.h"
+#include "core/IdentityNumber.h"
 #include "data/SqlCipherConnection.h"
 #include "demo/DemoCommunity.h"
 #include "demo/DemoMaker.h"
 #include "demo/DemoPictures.h"
-#include "demo/IdentityNumber.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -65,11 +65,6 @@ class TestDemoMaker : public QObject {
 private Q_SLOTS:
     void initTestCase();
 
-    void identityNumberValidity_data();
-    void identityNumberValidity();
-    void identityNumberCompose_data();
-    void identityNumberCompose();
-
     void linksFormTheHierarchy();
     void residentsLiveInRoomsOfTheirBuilding();
     void residentsArePlausible();
@@ -115,55 +110,6 @@ void TestDemoMaker::initTestCase() {
                            Building{buildings.text(r, 1), buildings.value(r, 2).toInt(),
                                     buildings.value(r, 3).toInt()});
     }
-}
-
-void TestDemoMaker::identityNumberValidity_data() {
-    QTest::addColumn<QString>("number");
-    QTest::addColumn<bool>("valid");
-    // The first two are the examples of the national standard.
-    QTest::newRow("check X") << "11010519491231002X" << true;
-    QTest::newRow("check digit") << "440524188001010014" << true;
-    QTest::newRow("lower-case x") << "11010519491231002x" << true;
-    QTest::newRow("29 Feb of a leap year") << "320104200002291238" << true;
-    QTest::newRow("wrong check") << "110105194912310021" << false;
-    QTest::newRow("digit swap") << "110105194912130020" << false;
-    QTest::newRow("30 Feb, check right") << "110105194902300020" << false;
-    QTest::newRow("29 Feb 1900, check right") << "320104190002291231" << false;
-    QTest::newRow("17 characters") << "11010519491231002" << false;
-    QTest::newRow("19 characters") << "11010519491231002X0" << false;
-    QTest::newRow("letter inside") << "1101051949123100X2" << false;
-    QTest::newRow("empty") << "" << false;
-}
-
-void TestDemoMaker::identityNumberValidity() {
-    QFETCH(QString, number);
-    QFETCH(bool, valid);
-    QCOMPARE(IdentityNumber::isValid(number), valid);
-}
-
-void TestDemoMaker::identityNumberCompose_data() {
-    QTest::addColumn<QString>("area");
-    QTest::addColumn<QDate>("birth");
-    QTest::addColumn<int>("sequence");
-    QTest::addColumn<QString>("expected");
-    QTest::addColumn<bool>("male");
-    QTest::newRow("woman, check X")
-        << "110105" << QDate(1949, 12, 31) << 2 << "11010519491231002X" << false;
-    QTest::newRow("man") << "440524" << QDate(1880, 1, 1) << 1 << "440524188001010014" << true;
-    QTest::newRow("leap day") << "320104" << QDate(2000, 2, 29) << 123 << "320104200002291238"
-                              << true;
-}
-
-void TestDemoMaker::identityNumberCompose() {
-    QFETCH(QString, area);
-    QFETCH(QDate, birth);
-    QFETCH(int, sequence);
-    QFETCH(QString, expected);
-    QFETCH(bool, male);
-    const QString number = IdentityNumber::compose(area, birth, sequence);
-    QCOMPARE(number, expected);
-    QCOMPARE(IdentityNumber::birthDate(number), birth);
-    QCOMPARE(IdentityNumber::isMale(number), male);
 }
 
 void TestDemoMaker::linksFormTheHierarchy() {
@@ -252,12 +198,10 @@ void TestDemoMaker::residentsArePlausible() {
     for (int r = 0; r < rs.rowCount(); ++r) {
         const QString who = rs.text(r, 0) + ' ' + rs.text(r, 1) + ' ' + rs.text(r, 2);
         const QString id = rs.text(r, 4);
-        QVERIFY2(IdentityNumber::isValid(id), qPrintable(who + ' ' + id));
+        QVERIFY2(IdentityNumber::isValid(id, today), qPrintable(who + ' ' + id));
         QVERIFY2(!ids.contains(id), qPrintable(who + ' ' + id));
         ids.insert(id);
-        QVERIFY2(rs.text(r, 3) ==
-                     (IdentityNumber::isMale(id) ? QStringLiteral("男") : QStringLiteral("女")),
-                 qPrintable(who));
+        QVERIFY2(rs.text(r, 3) == IdentityNumber::sex(id), qPrintable(who));
         QVERIFY2(chineseName.match(rs.text(r, 2)).hasMatch(), qPrintable(who));
         QVERIFY2(!rs.text(r, 13).isEmpty() && !rs.text(r, 14).isEmpty(), qPrintable(who));
 

@@ -284,6 +284,86 @@ private Q_SLOTS:
         QCOMPARE(f.window->Edit7->accessibleName(), QStringLiteral("身份证号"));
     }
 
+    // Leaving 身份证号 checks the number; saving a failed one asks once, and the clerk decides.
+    void identityNumberIsChecked_data() {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("sex");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QString>("sexAfter");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QStringList>("stored");
+        const QStringList before{"<null>"};
+        QTest::newRow("valid, x stored as X, sex filled")
+            << "11010519491231002x"
+            << ""
+            << ""
+            << "女" << false << QStringList{"<null>", "11010519491231002X"};
+        QTest::newRow("valid, sex kept")
+            << "440524188001010014"
+            << "男"
+            << ""
+            << "男" << false << QStringList{"<null>", "440524188001010014"};
+        QTest::newRow("wrong check, stored anyway")
+            << "110105194912310021"
+            << ""
+            << "校验码错误"
+            << "" << true << QStringList{"<null>", "110105194912310021"};
+        QTest::newRow("no such date, not stored") << "110105194902300020"
+                                                  << ""
+                                                  << "出生日期不存在"
+                                                  << "" << false << before;
+        QTest::newRow("too short") << "1101051949"
+                                   << ""
+                                   << "位数不对"
+                                   << "" << false << before;
+        QTest::newRow("sex contradicts") << "11010519491231002X"
+                                         << "男"
+                                         << "性别与号码不符，号码为女性"
+                                         << "男" << false << before;
+        QTest::newRow("no number, no question") << ""
+                                                << ""
+                                                << ""
+                                                << "" << false << QStringList{"<null>", "<null>"};
+    }
+    void identityNumberIsChecked() {
+        QFETCH(QString, number);
+        QFETCH(QString, sex);
+        QFETCH(QString, note);
+        QFETCH(QString, sexAfter);
+        QFETCH(bool, answer);
+        QFETCH(QStringList, stored);
+        Dialogs::setNow(QDateTime(QDate(2026, 12, 21), QTime(9, 0)));
+        Fixture f(1);
+        QApplication::setActiveWindow(f.window.get());
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        test::typeText(f.window->Edit1, QStringLiteral("2栋"));
+        test::typeText(f.window->Edit4, QStringLiteral("乙"));
+        f.window->RzDBComboBox1->setEditText(sex);
+        f.window->Edit7->setFocus();
+        test::typeText(f.window->Edit7, number);
+        QTest::keyClick(f.window->Edit7, Qt::Key_Tab);  // leaves the field
+        QCOMPARE(f.window->LabelSfzhCheck->isVisible(), !note.isEmpty());
+        QCOMPARE(f.window->LabelSfzhCheck->text(), note);
+        QCOMPARE(f.window->RzDBComboBox1->currentText(), sexAfter);
+
+        Dialogs::setNextAnswer(answer);
+        f.save();
+        const QStringList asked = Dialogs::texts(Dialogs::Kind::Confirm);
+        if (note.isEmpty()) {
+            QVERIFY(asked.isEmpty());
+        } else {
+            QCOMPARE(
+                asked,
+                QStringList{QStringLiteral("身份证号校验未通过（%1），仍然保存吗？").arg(note)});
+        }
+        QCOMPARE(f.stored("sfzh1"), stored);
+        QCOMPARE(f.window->isVisible(), stored.size() == 1);
+        if (stored.size() == 2) {
+            QCOMPARE(f.stored("xb1").last(),
+                     sexAfter.isEmpty() ? QStringLiteral("<null>") : sexAfter);
+        }
+    }
+
     void refusedRecordStaysPendingAndTheWindowOpen() {
         Fixture f(1);
         f.cn->exec(
