@@ -1,5 +1,7 @@
 #include "core/IdentityNumber.h"
 
+#include "core/Text.h"
+
 namespace tessaly {
 
 namespace {
@@ -89,6 +91,22 @@ QString IdentityNumber::problemText(Problem problem) {
             return QStringLiteral("出生日期不存在");
         case Problem::CheckCharacter:
             return QStringLiteral("校验码错误");
+    }
+    return {};
+}
+
+QString IdentityNumber::warning(const QString& number, const QString& sex, const QDate& today) {
+    if (TrimBlanks(number).isEmpty()) {
+        return {};
+    }
+    const Problem problem = check(number, today);
+    if (problem != Problem::None) {
+        return problemText(problem);
+    }
+    const QString given = TrimBlanks(sex);
+    const QString numberSex = IdentityNumber::sex(number);
+    if (!given.isEmpty() && given != numberSex) {
+        return QStringLiteral("性别与号码不符，号码为%1性").arg(numberSex);
     }
     return {};
 }

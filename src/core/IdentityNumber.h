@@ -22,6 +22,9 @@ public:
     static bool isValid(QStringView number, const QDate& today) {
         return check(number, today) == Problem::None;
     }
+    // What the clerk is warned of for a person's number and sex together: the problem of the
+    // number, or that the sex contradicts it; empty when nothing is wrong or there is no number.
+    static QString warning(const QString& number, const QString& sex, const QDate& today);
     // The clerk's words for a problem: "位数不对", "校验码错误", "出生日期不存在" ...
     static QString problemText(Problem problem);
 

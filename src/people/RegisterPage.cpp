@@ -10,6 +10,7 @@
 #include "data/Statements.h"
 #include "people/DataGrid.h"
 #include "people/GridExporter.h"
+#include "people/IdentityCheckWindow.h"
 #include "people/PeopleGridColumns.h"
 #include "people/TFPeople.h"
 #include "ui/Dialogs.h"
@@ -102,6 +103,8 @@ void RegisterPage::buildControls() {
     PopupMenu3 = named(new QMenu(DBGridEh1), QStringLiteral("PopupMenu3"));
     MenuItem2 = PopupMenu3->addAction(QStringLiteral("反查住房"));
     MenuItem2->setObjectName(QStringLiteral("MenuItem2"));
+    MenuIdentityCheck = PopupMenu3->addAction(QStringLiteral("身份证号检查"));
+    MenuIdentityCheck->setObjectName(QStringLiteral("MenuIdentityCheck"));
     DBGridEh1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGridEh1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         PopupMenu3->popup(DBGridEh1->viewport()->mapToGlobal(at));
@@ -117,6 +120,8 @@ void RegisterPage::buildControls() {
     connect(BtnMainExport, &QPushButton::clicked, this, handler(&RegisterPage::BtnMainExportClick));
     connect(Edit4, &QLineEdit::textChanged, this, handler(&RegisterPage::Edit4Change));
     connect(MenuItem2, &QAction::triggered, this, handler(&RegisterPage::MenuItem2Click));
+    connect(MenuIdentityCheck, &QAction::triggered, this,
+            handler(&RegisterPage::MenuIdentityCheckClick));
 }
 
 void RegisterPage::ShowHousehold() {
@@ -221,6 +226,17 @@ void RegisterPage::MenuItem2Click() {
         PlainMessage(QStringLiteral("没有对应辖区的图片！\n") + AppPath + QStringLiteral("image/") +
                      m_main.CurArea + QStringLiteral(".jpg"));
     }
+}
+
+void RegisterPage::MenuIdentityCheckClick() {
+    if (!ADOQPeople->isActive()) {
+        return;
+    }
+    // The whole result, also the rows the grid has not fetched yet.
+    const ResultSet people = m_main.dm().cn->query(ADOQPeople->sql(), ADOQPeople->params());
+    IdentityCheckWindow window(IdentityCheckWindow::find(people, Dialogs::now().date()),
+                               people.rowCount(), &m_main);
+    Dialogs::exec(&window);
 }
 
 }  // namespace tessaly

@@ -34,6 +34,8 @@ public:
     void BtnMainExportClick();
     void Edit4Change();
     void MenuItem2Click();
+    // 身份证号检查: the people of the current result whose numbers fail or contradict their sex.
+    void MenuIdentityCheckClick();
 
     Dataset* ADOQPeople = nullptr;
     QWidget* Panel16 = nullptr;
@@ -48,6 +50,7 @@ public:
     DataGrid* DBGridEh1 = nullptr;
     QMenu* PopupMenu3 = nullptr;
     QAction* MenuItem2 = nullptr;
+    QAction* MenuIdentityCheck = nullptr;
 
 protected:
     // MainComboKeyDown and MainComboKeyPress: the search column is picked with the mouse only.

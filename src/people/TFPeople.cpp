@@ -258,20 +258,8 @@ void TFPeople::writeField(const QString& field, const QString& text) {
 }
 
 QString TFPeople::identityWarning() const {
-    const QString number = Edit7->text();
-    if (TrimBlanks(number).isEmpty()) {
-        return {};
-    }
-    const auto problem = IdentityNumber::check(number, Dialogs::now().date());
-    if (problem != IdentityNumber::Problem::None) {
-        return IdentityNumber::problemText(problem);
-    }
-    const QString sex = TrimBlanks(RzDBComboBox1->currentText());
-    const QString numberSex = IdentityNumber::sex(number);
-    if (!sex.isEmpty() && sex != numberSex) {
-        return QStringLiteral("性别与号码不符，号码为%1性").arg(numberSex);
-    }
-    return {};
+    return IdentityNumber::warning(Edit7->text(), RzDBComboBox1->currentText(),
+                                   Dialogs::now().date());
 }
 
 void TFPeople::Edit7Exit() {

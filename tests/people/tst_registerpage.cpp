@@ -16,8 +16,10 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QToolButton>
 
 using namespace tessaly;
@@ -452,6 +454,58 @@ private Q_SLOTS:
         QVERIFY(text.contains(QStringLiteral("单位或组楼号")));
         QVERIFY(text.contains(QStringLiteral("甲")) && text.contains(QStringLiteral("乙")));
         QVERIFY(!text.contains(QStringLiteral("丙")));
+    }
+
+    // 身份证号检查 lists the people of the current result whose numbers fail or contradict their
+    // sex, on both kinds, and exports that list.
+    void identityCheckListsTheFailedNumbers_data() { TESSALY_BOTH_BACKENDS_DATA(); }
+    void identityCheckListsTheFailedNumbers() {
+        QFETCH(QString, kind);
+        test::TempAppFolder home;
+        TESSALY_OPEN_BACKEND(cn, kind);
+        Fixture f(std::move(cn));
+        const struct {
+            const char* building;
+            const char* name;
+            const char* sex;
+            const char* number;
+        } people[] = {
+            {"1栋", "甲", "女", "11010519491231002X"},  // valid
+            {"1栋", "乙", "男", "11010519491231002X"},  // sex contradicts
+            {"1栋", "丙", "男", "110105194912310021"},  // check character
+            {"1栋", "丁", "", ""},                      // no number: nothing to check
+            {"2栋", "戊", "", "123"},                   // outside the result
+        };
+        for (const auto& p : people) {
+            f.dm->cn->exec(
+                QStringLiteral("insert into main(dwhzlh1, xm1, xb1, sfzh1) values(?, ?, ?, ?)"),
+                {QString::fromUtf8(p.building), QString::fromUtf8(p.name), QString::fromUtf8(p.sex),
+                 QString::fromUtf8(p.number)});
+        }
+        f.search(QStringLiteral("单位或组楼号"), QStringLiteral("1栋"));
+        const QString file = home.file(QStringLiteral("检查.csv"));
+        QStringList summary;
+        QList<QStringList> rows;
+        Dialogs::setNextModal([&](QDialog* d) {
+            summary << d->findChild<QLabel*>(QStringLiteral("labIdentitySummary"))->text();
+            auto* grid = d->findChild<QTableWidget*>(QStringLiteral("gridIdentityCheck"));
+            for (int r = 0; r < grid->rowCount(); ++r) {
+                rows << QStringList{grid->item(r, 2)->text(), grid->item(r, 5)->text()};
+            }
+            Dialogs::setNextFileName(file, 3);
+            d->findChild<QPushButton*>(QStringLiteral("btnIdentityExport"))->click();
+            d->accept();
+        });
+        f.page->MenuIdentityCheck->trigger();
+        QCOMPARE(summary, QStringList{QStringLiteral("共检查4人，其中2人的身份证号未通过校验。")});
+        std::sort(rows.begin(), rows.end());
+        QCOMPARE(rows,
+                 (QList<QStringList>{{"丙", "校验码错误"}, {"乙", "性别与号码不符，号码为女性"}}));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        const QString text = textcodec::decodeText(out.readAll());
+        QVERIFY(text.contains(QStringLiteral("校验码错误")) && text.contains(QStringLiteral("乙")));
+        QVERIFY(!text.contains(QStringLiteral("甲")) && !text.contains(QStringLiteral("戊")));
     }
 };
 
