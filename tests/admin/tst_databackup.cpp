@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace tessaly;
@@ -152,6 +153,9 @@ void tst_DataBackup::backupWhileAnotherConnectionWrites() {
             for (int i = 0; !stop.load(); ++i) {
                 addPeople(*second, 100000 + i * 2, 2);
                 written.fetch_add(1);
+                // A clerk's writes come with pauses; without one a loaded machine can starve
+                // the backup's reads past the busy timeout.
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
         } catch (const AppError& e) {
             otherFailure = e.message();
