@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (the spreadsheet readers and the whole import) with clang in
-# build-fuzz and runs each briefly on its seed corpus (FUZZ_SECONDS, default 20). Inputs it
-# finds go to a scratch folder, so the committed seeds stay as they are; a crash leaves its
-# input in build-fuzz/artifacts.
+# build-fuzz and runs each briefly (FUZZ_SECONDS, default 20) on its seeds: the import fixtures
+# of the tests and the target's own corpus folder, if any. Inputs it finds go to a scratch
+# folder, so the committed seeds stay as they are; a crash leaves its input in
+# build-fuzz/artifacts.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TESSALY_FUZZ_BUILD:-$root/build-fuzz}
@@ -18,11 +19,13 @@ mkdir -p "$build/artifacts"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 for format in csv xls xlsx import; do
   mkdir -p "$scratch/$format"
+  seeds=("$root/tests/people/fixtures/import")
+  [ -d "$root/tests/fuzz/corpus/$format" ] && seeds+=("$root/tests/fuzz/corpus/$format")
   echo "fuzz_$format: ${seconds} s"
   # Every new input is a line of libFuzzer's output: keep it in a log and show the end.
   if ! TMPDIR="$scratch" "$build/tests/fuzz/fuzz_$format" -max_total_time="$seconds" -timeout=10 \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/artifacts/$format-" \
-    "$scratch/$format" "$root/tests/fuzz/corpus/$format" >"$build/fuzz-$format.log" 2>&1; then
+    "$scratch/$format" "${seeds[@]}" >"$build/fuzz-$format.log" 2>&1; then
     tail -n 60 "$build/fuzz-$format.log"
     exit 1
   fi

@@ -304,4 +304,4 @@ private Q_SLOTS:
 };
 
 TESSALY_TEST_MAIN(TestGridExport)
-#include "tst_gridexport.moc"
+#include "tst_gridexporter.moc"

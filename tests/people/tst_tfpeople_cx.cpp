@@ -277,4 +277,4 @@ void tst_PeopleQuery::exportWritesTheResult() {
 }
 
 TESSALY_TEST_MAIN(tst_PeopleQuery)
-#include "tst_peoplequery.moc"
+#include "tst_tfpeople_cx.moc"

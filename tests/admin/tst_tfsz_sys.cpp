@@ -374,4 +374,4 @@ void tst_SettingsWindow::shownAgainKeepsWhatWasTyped() {
 }
 
 TESSALY_TEST_MAIN(tst_SettingsWindow)
-#include "tst_settingswindow.moc"
+#include "tst_tfsz_sys.moc"

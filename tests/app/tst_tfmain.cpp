@@ -153,4 +153,4 @@ private Q_SLOTS:
 };
 
 TESSALY_TEST_MAIN(TestMainWindow)
-#include "tst_mainwindow.moc"
+#include "tst_tfmain.moc"

@@ -327,4 +327,4 @@ private Q_SLOTS:
 };
 
 TESSALY_TEST_MAIN(TestLinkDialog)
-#include "tst_linkdialog.moc"
+#include "tst_tfsz_link.moc"
