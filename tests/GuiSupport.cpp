@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QInputMethodEvent>
+#include <QMouseEvent>
 
 namespace tessaly::test {
 
@@ -15,6 +16,24 @@ void typeText(QWidget* widget, const QString& text) {
             QApplication::sendEvent(widget, &commit);
         }
     }
+}
+
+void sendMouse(QWidget* target, QEvent::Type type, QPoint local, Qt::MouseButton button,
+               Qt::MouseButtons held, Qt::KeyboardModifiers modifiers) {
+    QMouseEvent event(type, QPointF(local), QPointF(target->mapToGlobal(local)), button, held,
+                      modifiers);
+    QApplication::sendEvent(target, &event);
+}
+
+void pressMoveRelease(QWidget* marker, Qt::MouseButton button, QPoint offset,
+                      Qt::KeyboardModifiers modifiers) {
+    const QPoint grip(4, 4);
+    sendMouse(marker, QEvent::MouseButtonPress, grip, button, button, modifiers);
+    if (!offset.isNull()) {
+        // The pointer moves; the marker follows, so the grip stays under it afterwards.
+        sendMouse(marker, QEvent::MouseMove, grip + offset, Qt::NoButton, button, modifiers);
+    }
+    sendMouse(marker, QEvent::MouseButtonRelease, grip, button, Qt::NoButton, modifiers);
 }
 
 }  // namespace tessaly::test

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "core/AppSettings.h"
+#include "data/DbError.h"
 #include "data/PgConnection.h"
 #include "data/Schema.h"
 #include "data/SqlCipherConnection.h"
@@ -127,6 +128,47 @@ void linkStartupTo(const QString& kind, Connection& cn) {
     if (!f.open(QIODevice::WriteOnly) || f.write(line.toUtf8()) < 0) {
         qFatal("cannot write dorn.udl");
     }
+}
+
+int SpyConnection::exec(const QString& sql, const Params& params) {
+    write(sql);
+    return m_inner.exec(sql, params);
+}
+
+qint64 SpyConnection::insert(const QString& sql, const Params& params, const QString& keyColumn) {
+    write(sql);
+    return m_inner.insert(sql, params, keyColumn);
+}
+
+void SpyConnection::write(const QString& sql) {
+    executed << sql;
+    ++writes;
+    if (failingWrite > 0 && --failingWrite == 0) {
+        throw DbError(QStringLiteral("写入失败"));
+    }
+}
+
+QStringList column(Connection& cn, const QString& sql, const Params& params) {
+    QStringList out;
+    const ResultSet rows = cn.query(sql, params);
+    for (int i = 0; i < rows.rowCount(); ++i) {
+        out << (rows.isNull(i, 0) ? QStringLiteral("<null>") : rows.text(i, 0));
+    }
+    return out;
+}
+
+QStringList gridTitles() {
+    return {"单位或组楼号", "房号",       "房主",     "姓名",       "是 否暂住",
+            "性别",         "与户主关系", "身份证号", "户口所在地", "民族",
+            "文化程度",     "婚姻状况",   "结婚时间", "避孕措施",   "孩次",
+            "职业",         "服务处所",   "联系电话", "流入 时间",  "备 注"};
+}
+
+QStringList importCaptions() {
+    return {"单位或组楼号", "房号",       "房主",     "姓名",       "是否暂住",
+            "性别",         "与户主关系", "身份证号", "户口所在地", "民族",
+            "文化程度",     "婚姻状况",   "结婚时间", "避孕措施",   "孩次",
+            "职业",         "服务处所",   "联系电话", "流入时间",   "备 注"};
 }
 
 QString fixturePath(const QString& relative) {

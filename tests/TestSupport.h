@@ -57,6 +57,45 @@ std::unique_ptr<Connection> openSecondConnection(const QString& kind, Connection
 // Points start-up at a database made above: for "SQL" writes dorn.udl naming the test
 // server and the connection's own schema; for "MDB" nothing is needed.
 void linkStartupTo(const QString& kind, Connection& cn);
+// Passes everything to a real connection, keeps the statements it executes, counts the ones
+// that could change data (exec and insert) and can make one of them fail with "写入失败".
+class SpyConnection : public Connection {
+public:
+    explicit SpyConnection(std::unique_ptr<Connection> owned)
+        : m_owned(std::move(owned)), m_inner(*m_owned) {}
+    explicit SpyConnection(Connection& borrowed) : m_inner(borrowed) {}
+
+    Dialect dialect() const override { return m_inner.dialect(); }
+    int exec(const QString& sql, const Params& params = {}) override;
+    ResultSet query(const QString& sql, const Params& params = {}) override {
+        return m_inner.query(sql, params);
+    }
+    qint64 insert(const QString& sql, const Params& params,
+                  const QString& keyColumn = QStringLiteral("id")) override;
+    void begin() override { m_inner.begin(); }
+    void commit() override { m_inner.commit(); }
+    void rollback() override { m_inner.rollback(); }
+    bool tableExists(const QString& table) override { return m_inner.tableExists(table); }
+    void backupTo(const QString& path) override { m_inner.backupTo(path); }
+
+    QStringList executed;
+    int writes = 0;
+    // The write (counted from now, 1 = the next) that fails; 0: none.
+    int failingWrite = 0;
+
+private:
+    void write(const QString& sql);
+
+    std::unique_ptr<Connection> m_owned;
+    Connection& m_inner;
+};
+
+// The text cells of a query's first column, "<null>" for a null.
+QStringList column(Connection& cn, const QString& sql, const Params& params = {});
+// The register's twenty columns as the clerk reads them: grid titles and import captions,
+// written out so that a changed text in the code fails a test.
+QStringList gridTitles();
+QStringList importCaptions();
 // Folder with the small committed fixtures of the tests.
 QString fixturePath(const QString& relative);
 
@@ -73,6 +112,12 @@ QString fixturePath(const QString& relative);
 namespace tessaly::test {
 // Types as a clerk does: Latin letters key by key, Chinese through the input method.
 void typeText(QWidget* widget, const QString& text);
+// Mouse events as the window system delivers them, through the application's error handling.
+void sendMouse(QWidget* target, QEvent::Type type, QPoint local, Qt::MouseButton button,
+               Qt::MouseButtons held, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// Press at a point of the marker, optionally drag it by an offset, release over it.
+void pressMoveRelease(QWidget* marker, Qt::MouseButton button, QPoint offset,
+                      Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 }  // namespace tessaly::test
 
 // Like QTEST_MAIN, with the application's error handling and scripted dialogs.

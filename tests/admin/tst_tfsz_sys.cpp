@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "Office.h"
 
 #include "admin/Tfsz_sys.h"
 #include "app/TFMain.h"
@@ -18,32 +18,6 @@
 using namespace tessaly;
 
 namespace {
-
-// Passes everything to the real database and keeps the statements it was asked to execute.
-class RecordingConnection : public Connection {
-public:
-    explicit RecordingConnection(std::unique_ptr<Connection> inner) : m_inner(std::move(inner)) {}
-    Dialect dialect() const override { return m_inner->dialect(); }
-    int exec(const QString& sql, const Params& params) override {
-        executed << sql;
-        return m_inner->exec(sql, params);
-    }
-    ResultSet query(const QString& sql, const Params& params) override {
-        return m_inner->query(sql, params);
-    }
-    qint64 insert(const QString& sql, const Params& params, const QString& key) override {
-        return m_inner->insert(sql, params, key);
-    }
-    void begin() override { m_inner->begin(); }
-    void commit() override { m_inner->commit(); }
-    void rollback() override { m_inner->rollback(); }
-    bool tableExists(const QString& table) override { return m_inner->tableExists(table); }
-
-    QStringList executed;
-
-private:
-    std::unique_ptr<Connection> m_inner;
-};
 
 int count(Connection& cn, const QString& table) {
     return cn.query(QStringLiteral("select count(*) from ") + table).value(0, 0).toInt();
@@ -276,7 +250,7 @@ void tst_SettingsWindow::clearing() {
     QFETCH(QStringList, executed);
     test::TempAppFolder folder;
     folder.writeFile("inittree.ini", "");
-    RecordingConnection cn(test::makeSqlCipherDatabase());
+    test::SpyConnection cn(test::makeSqlCipherDatabase());
     fill(cn);
     cn.executed.clear();
     ConfigIni config(folder.file("inittree.ini"));
@@ -319,10 +293,8 @@ void tst_SettingsWindow::failedFirstDeleteKeepsPeople() {
 }
 
 void tst_SettingsWindow::openedByTheToolButton() {
-    test::TempAppFolder folder;
-    folder.writeFile("inittree.ini", "[area]\nc4=丁社区\n");
-    TFdm dm(test::makeSqlCipherDatabase());
-    TFMain main(dm);
+    test::Office office(QStringLiteral("MDB"), "[area]\nc4=丁社区\n");
+    TFMain& main = office.window();
     Dialogs::reset();
     QString shownName;
     bool ownerless = false;

@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "Office.h"
 
 #include "app/TFMain.h"
 #include "core/ConfigIni.h"
@@ -20,22 +20,9 @@ using namespace tessaly;
 
 namespace {
 
-struct Fixture {
-    explicit Fixture(bool withIni = true) {
-        if (withIni) {
-            folder.writeFile(
-                QStringLiteral("inittree.ini"),
-                QStringLiteral("[area]\nc1=江宁市\nc2=秦淮区\nc3=夫子庙街道\nc4=桃叶社区\n")
-                    .toUtf8());
-        }
-        QImage map(40, 30, QImage::Format_RGB32);
-        map.fill(Qt::white);
-        QDir().mkpath(folder.file(QStringLiteral("image")));
-        map.save(folder.file(QStringLiteral("image/main.jpg")));
-        dm = std::make_unique<TFdm>(test::makeSqlCipherDatabase());
-    }
-    test::TempAppFolder folder;
-    std::unique_ptr<TFdm> dm;
+// An office with a small white community map.
+struct Fixture : test::Office {
+    Fixture() { picture(QStringLiteral("image/main.jpg"), QSize(40, 30), Qt::white); }
 };
 
 }  // namespace
@@ -95,7 +82,8 @@ private Q_SLOTS:
     }
 
     void missingConfigurationAsksToEnd() {
-        Fixture f(false);
+        Fixture f;
+        QVERIFY(QFile::remove(f.folder.file(QStringLiteral("inittree.ini"))));
         TFMain w(*f.dm);
         QCOMPARE(Dialogs::texts(Dialogs::Kind::Plain),
                  QStringList{QStringLiteral("关键性文件丢失inittree.ini")});

@@ -1,7 +1,6 @@
 #include "TestSupport.h"
 
 #include "core/Errors.h"
-#include "data/PeopleColumns.h"
 #include "io/HeaderMatcher.h"
 
 using namespace tessaly;
@@ -19,7 +18,7 @@ QList<SheetRow> sheet(const QList<QStringList>& cells, qint64 firstNumber = 1) {
     return rows;
 }
 
-const QStringList kCaptions = QString::fromUtf8(kImportCaptions).split(',');
+const QStringList kCaptions = test::importCaptions();
 // Building and name: a header must have one of them.
 const QList<int> kRequired{0, 3};
 

@@ -14,7 +14,7 @@ using namespace tessaly;
 namespace {
 
 const QStringList kFields = QString::fromUtf8(kImportFields).split(',');
-const QStringList kCaptions = QString::fromUtf8(kImportCaptions).split(',');
+const QStringList kCaptions = test::importCaptions();
 
 QString importFixture(const QString& name) {
     return test::fixturePath(QStringLiteral("people/fixtures/import/") + name);
@@ -72,34 +72,6 @@ QString writeCsv(const test::TempAppFolder& app, const QString& text) {
     app.writeFile(QStringLiteral("temp/in.csv"), text.toUtf8());
     return app.file(QStringLiteral("temp/in.csv"));
 }
-
-// Fails the n-th insert, as a server that goes away or a full disk would.
-class FailingConnection : public Connection {
-public:
-    FailingConnection(Connection& inner, int failAt) : m_inner(inner), m_failAt(failAt) {}
-    Dialect dialect() const override { return m_inner.dialect(); }
-    int exec(const QString& sql, const Params& params) override {
-        if (sql.startsWith(QLatin1String("insert")) && ++m_inserts == m_failAt) {
-            throw DbError(QStringLiteral("写入数据库失败"), QStringLiteral("disk I/O error"));
-        }
-        return m_inner.exec(sql, params);
-    }
-    ResultSet query(const QString& sql, const Params& params) override {
-        return m_inner.query(sql, params);
-    }
-    qint64 insert(const QString& sql, const Params& params, const QString& key) override {
-        return m_inner.insert(sql, params, key);
-    }
-    void begin() override { m_inner.begin(); }
-    void commit() override { m_inner.commit(); }
-    void rollback() override { m_inner.rollback(); }
-    bool tableExists(const QString& table) override { return m_inner.tableExists(table); }
-
-private:
-    Connection& m_inner;
-    int m_failAt;
-    int m_inserts = 0;
-};
 
 }  // namespace
 
@@ -380,7 +352,9 @@ void TestImportJob::failureLeavesMainUntouched() {
         csv += QStringLiteral("丁,\"1号楼");  // cut inside quotes
     }
     auto reader = SpreadsheetReader::open(writeCsv(app, csv));
-    FailingConnection failing(*cn, failure == QLatin1String("database") ? 3 : 0);
+    // The third insert fails, as with a server that goes away or a full disk.
+    test::SpyConnection failing(*cn);
+    failing.failingWrite = failure == QLatin1String("database") ? 3 : 0;
     ImportJob job(failing, *reader, describe(*reader, 0, 2));
     QString message;
     try {

@@ -122,9 +122,7 @@ void TestImportRoundTrip::exportThenImport() {
 
     // The register grid's titles head the exported file, as the export writes them.
     ExportTable table;
-    for (const PeopleColumn& c : kPeopleColumns) {
-        table.headers << QString::fromUtf8(c.gridTitle);
-    }
+    table.headers = test::gridTitles();
     table.rowCount = int(kPeople.size());
     table.cell = [](int row, int col) { return kPeople[row][col]; };
     const QString path = app.file(QStringLiteral("temp/register.") + format);
@@ -137,8 +135,7 @@ void TestImportRoundTrip::exportThenImport() {
         return first.size() < HeaderMatcher::kScanRows;
     });
     const HeaderMatcher::Result match =
-        HeaderMatcher::find(first, QString::fromUtf8(kImportCaptions).split(','), {0, 3},
-                            reader->sheetNames().value(0));
+        HeaderMatcher::find(first, test::importCaptions(), {0, 3}, reader->sheetNames().value(0));
     QVERIFY2(!match.columns.contains(-1), "every grid title matches its caption");
     ImportDescription d;
     d.headerRow = match.headerRow;

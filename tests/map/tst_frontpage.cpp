@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "Office.h"
 
 #include "app/TFMain.h"
 #include "core/ConfigIni.h"
@@ -32,11 +32,9 @@ public:
 };
 
 // An application folder with a database, inittree.ini and a main window on them.
-struct Fixture {
-    explicit Fixture(const QByteArray& ini) {
-        folder.writeFile(QStringLiteral("inittree.ini"), ini);
-        dm = std::make_unique<TFdm>(test::makeSqlCipherDatabase());
-        main = std::make_unique<TFMain>(*dm);
+struct Fixture : test::Office {
+    explicit Fixture(const QByteArray& ini) : Office(QStringLiteral("MDB"), ini) {
+        main = &window();
         web = new RecordingWebView;
         main->front->setWebView(web);
         canvas()->resize(640, 480);
@@ -49,9 +47,7 @@ struct Fixture {
         QVERIFY(picture.save(folder.file(relative), "PNG"));
     }
 
-    test::TempAppFolder folder;
-    std::unique_ptr<TFdm> dm;
-    std::unique_ptr<TFMain> main;
+    TFMain* main = nullptr;
     RecordingWebView* web = nullptr;
 };
 
@@ -238,7 +234,7 @@ void tst_FrontPage::statesFollowThePageSize() {
     Fixture f("[mainbmp]\nmap=m.example.com\n");
     f.main->resize(1000, 700);
     f.main->show();
-    QVERIFY(QTest::qWaitForWindowExposed(f.main.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(f.main));
     f.main->pc1->setActivePageIndex(0);
 
     f.main->btn_stop->click();

@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "Office.h"
 
 #include "app/TFMain.h"
 #include "data/DataModule.h"
@@ -30,104 +30,36 @@ using namespace tessaly;
 
 namespace {
 
-// Passes everything to the real connection, counts the statements that could change data
-// and can make one of them fail.
-class CountingConnection : public Connection {
-public:
-    explicit CountingConnection(std::unique_ptr<Connection> inner) : m_inner(std::move(inner)) {}
-
-    Dialect dialect() const override { return m_inner->dialect(); }
-    int exec(const QString& sql, const Params& params = {}) override {
-        write();
-        return m_inner->exec(sql, params);
-    }
-    ResultSet query(const QString& sql, const Params& params = {}) override {
-        return m_inner->query(sql, params);
-    }
-    qint64 insert(const QString& sql, const Params& params,
-                  const QString& key = QStringLiteral("id")) override {
-        write();
-        return m_inner->insert(sql, params, key);
-    }
-    void begin() override { m_inner->begin(); }
-    void commit() override { m_inner->commit(); }
-    void rollback() override { m_inner->rollback(); }
-    bool tableExists(const QString& table) override { return m_inner->tableExists(table); }
-
-    int writes = 0;
-    // The number of the write (counted from now, 1 = the next) that fails; 0: none.
-    int failingWrite = 0;
-
-private:
-    void write() {
-        ++writes;
-        if (failingWrite > 0 && --failingWrite == 0) {
-            throw DbError(QStringLiteral("写入失败"));
-        }
-    }
-    std::unique_ptr<Connection> m_inner;
-};
-
 const QString kArea = QStringLiteral("桂园");
 
 // An application folder with pictures, one area "桂园" with the buildings "3栋" (two people)
 // and "5栋" (one person), and the main window over it.
-struct Fixture {
-    explicit Fixture(std::unique_ptr<Connection> raw) {
-        folder.writeFile(QStringLiteral("inittree.ini"),
-                         QStringLiteral("[area]\nc1=江宁市\nc2=秦淮区\nc3=夫子庙街道\nc4=桃叶社区\n"
-                                        "[mainbmp]\nbmp=City.jpg\navi=片头.JPG\n")
-                             .toUtf8());
-        QImage pin(12, 14, QImage::Format_RGB32);
-        pin.fill(Qt::red);
-        pin.save(folder.file(QStringLiteral("123.bmp")), "BMP");
-        picture(QStringLiteral("main.jpg"), QSize(900, 600));
-        picture(kArea + QStringLiteral(".jpg"), QSize(700, 500));
-        picture(kArea + QStringLiteral("sj.jpg"), QSize(300, 200));
-        picture(QStringLiteral("3栋.jpg"), QSize(300, 200));
-        auto counting = std::make_unique<CountingConnection>(std::move(raw));
-        cn = counting.get();
-        areaId = cn->insert(sql::insertArea, {kArea, 100, 120});
-        building3 = cn->insert(sql::insertBuilding, {"3栋", 50, 60, kArea, 8, 8, "3栋"});
-        cn->insert(sql::insertBuilding, {"5栋", 150, 60, kArea, 8, 8, "5栋"});
-        for (const char* who : {"3栋|张三", "3栋|李四", "5栋|王五"}) {
-            const QStringList parts = QString::fromUtf8(who).split('|');
-            cn->exec(QStringLiteral("insert into main(dwhzlh1, fh1, xm1) values(?, '01-01', ?)"),
-                     {parts[0], parts[1]});
+struct Fixture : test::Office {
+    explicit Fixture(const QString& kind = QStringLiteral("MDB"))
+        : Office(kind, QByteArray(test::kPlaceNames) + "[mainbmp]\nbmp=City.jpg\navi=片头.JPG\n") {
+        if (!dm) {
+            return;
         }
-        dm = std::make_unique<TFdm>(std::move(counting));
-        w = std::make_unique<TFMain>(*dm);
-        w->resize(1200, 800);
-        w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        cn = spy;
+        picture(QStringLiteral("image/main.jpg"), QSize(900, 600));
+        picture(QStringLiteral("image/") + kArea + QStringLiteral(".jpg"), QSize(700, 500));
+        picture(QStringLiteral("image/") + kArea + QStringLiteral("sj.jpg"), QSize(300, 200));
+        picture(QStringLiteral("image/3栋.jpg"), QSize(300, 200));
+        areaId = area(kArea, 100, 120);
+        building3 = building(QStringLiteral("3栋"), kArea, 50, 60);
+        building(QStringLiteral("5栋"), kArea, 150, 60);
+        person(QStringLiteral("3栋"), QStringLiteral("01-01"), QStringLiteral("张三"));
+        person(QStringLiteral("3栋"), QStringLiteral("01-01"), QStringLiteral("李四"));
+        person(QStringLiteral("5栋"), QStringLiteral("01-01"), QStringLiteral("王五"));
+        show();
     }
 
-    void picture(const QString& name, QSize size) const {
-        QImage image(size, QImage::Format_RGB32);
-        image.fill(QColor(200, 220, 200));
-        folder.writeFile(QStringLiteral("image/") + name, QByteArray());
-        QVERIFY(image.save(folder.file(QStringLiteral("image/") + name), "JPG", 30));
-    }
     bool hasPicture(const QString& name) const {
         return QFileInfo::exists(folder.file(QStringLiteral("image/") + name));
-    }
-
-    QWidget* mapCanvas() const { return w->ScrollBox1->widget(); }
-    QWidget* planCanvas() const { return w->ScrollBox2->widget(); }
-    QList<Marker*> markers(QWidget* canvas) const {
-        return canvas->findChildren<Marker*>(QString(), Qt::FindDirectChildrenOnly);
     }
     Marker* markerWithTag(QWidget* canvas, qint64 id) const {
         for (Marker* m : markers(canvas)) {
             if (m->tag() == id) {
-                return m;
-            }
-        }
-        return nullptr;
-    }
-    Marker* marker(QWidget* canvas, const QString& hint) const {
-        for (Marker* m : markers(canvas)) {
-            if (m->hint() == hint) {
                 return m;
             }
         }
@@ -180,12 +112,9 @@ struct Fixture {
         return count(QStringLiteral("select count(*) from main where dwhzlh1=?"), {building});
     }
 
-    test::TempAppFolder folder;
-    CountingConnection* cn = nullptr;
+    test::SpyConnection* cn = nullptr;
     qint64 areaId = 0;
     qint64 building3 = 0;
-    std::unique_ptr<TFdm> dm;
-    std::unique_ptr<TFMain> w;
 };
 
 // The clerk's part in the link name dialog.
@@ -244,8 +173,7 @@ private Q_SLOTS:
     void init() { Dialogs::reset(); }
 
     void menus() {
-        test::TempAppFolder dbFolder;
-        Fixture f(test::makeSqlCipherDatabase());
+        Fixture f;
         QCOMPARE(f.w->pmbmp1_addxq->text(), QStringLiteral("增加小区链接"));
         QCOMPARE(f.w->pmbmp2_addld->text(), QStringLiteral("增加楼栋链接"));
         QCOMPARE(f.w->pmbmp1_delete->text(), QStringLiteral("删除链接"));
@@ -274,9 +202,8 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QFETCH(QString, typed);
         QFETCH(QString, stored);
-        test::TempAppFolder dbFolder;
-        TESSALY_OPEN_BACKEND(cn, kind);
-        Fixture f(std::move(cn));
+        Fixture f(kind);
+        TESSALY_REQUIRE_DATABASE(f);
         f.w->Trk1->setPosition(100);
         f.w->LastMouseX = 300;
         f.w->LastMouseY = 210;
@@ -309,9 +236,8 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QFETCH(QString, typed);
         QFETCH(QString, stored);
-        test::TempAppFolder dbFolder;
-        TESSALY_OPEN_BACKEND(cn, kind);
-        Fixture f(std::move(cn));
+        Fixture f(kind);
+        TESSALY_REQUIRE_DATABASE(f);
         f.openPlan(kArea);
         f.w->Trk2->setPosition(100);
         f.w->LastMouseX = 40;
@@ -352,8 +278,7 @@ private Q_SLOTS:
         QFETCH(int, zoom);
         QFETCH(QPoint, shown);
         QFETCH(QPoint, stored);
-        test::TempAppFolder dbFolder;
-        Fixture f(test::makeSqlCipherDatabase());
+        Fixture f;
         if (page == 2) {
             f.openPlan(kArea);
         }
@@ -379,8 +304,7 @@ private Q_SLOTS:
     }
     void failedInsertLeavesNothing() {
         QFETCH(int, page);
-        test::TempAppFolder dbFolder;
-        Fixture f(test::makeSqlCipherDatabase());
+        Fixture f;
         if (page == 2) {
             f.openPlan(kArea);
         }
@@ -414,8 +338,7 @@ private Q_SLOTS:
     }
     void nothingToDo() {
         QFETCH(QString, command);
-        test::TempAppFolder dbFolder;
-        Fixture f(test::makeSqlCipherDatabase());
+        Fixture f;
         LinkEditor& links = *f.w->links;
         if (command.contains(QLatin1String("building"))) {
             f.openPlan(kArea);
@@ -468,9 +391,8 @@ private Q_SLOTS:
     void deleteLink() {
         QFETCH(QString, kind);
         QFETCH(int, page);
-        test::TempAppFolder dbFolder;
-        TESSALY_OPEN_BACKEND(cn, kind);
-        Fixture f(std::move(cn));
+        Fixture f(kind);
+        TESSALY_REQUIRE_DATABASE(f);
         // A second area of the same name: only the marker's own row goes.
         const qint64 twin = f.cn->insert(sql::insertArea, {kArea, 400, 300});
         f.w->region->BuildRegionTree();
@@ -514,8 +436,7 @@ private Q_SLOTS:
     }
 
     void deleteAddedBuildingRemovesItsBareEntry() {
-        test::TempAppFolder dbFolder;
-        Fixture f(test::makeSqlCipherDatabase());
+        Fixture f;
         f.openPlan(kArea);
         nameInDialog(QStringLiteral("7栋"), 6, 2);
         f.w->links->pmbmp2_addldClick();
@@ -535,8 +456,7 @@ private Q_SLOTS:
     }
     void deleteAnsweredNo() {
         QFETCH(int, page);
-        test::TempAppFolder dbFolder;
-        Fixture f(test::makeSqlCipherDatabase());
+        Fixture f;
         if (page == 2) {
             f.openPlan(kArea);
         }
@@ -601,9 +521,8 @@ private Q_SLOTS:
         QFETCH(QString, command);
         QFETCH(QString, typed);
         QFETCH(QString, message);
-        test::TempAppFolder dbFolder;
-        TESSALY_OPEN_BACKEND(cn, kind);
-        Fixture f(std::move(cn));
+        Fixture f(kind);
+        TESSALY_REQUIRE_DATABASE(f);
         f.cn->insert(sql::insertBuilding, {"1号楼", 10, 10, "西园", 6, 2, "1号楼"});
         const bool building = command.contains(QLatin1String("building"));
         if (building) {
@@ -648,8 +567,7 @@ private Q_SLOTS:
 
     // After a refusal the clerk corrects the name in the same dialog and it is taken.
     void refusedNameCorrected() {
-        test::TempAppFolder dbFolder;
-        Fixture f(test::makeSqlCipherDatabase());
+        Fixture f;
         f.openPlan(kArea);
         Dialogs::setNextModal([](QDialog* d) {
             auto* dialog = qobject_cast<Tfsz_link*>(d);
@@ -678,9 +596,8 @@ private Q_SLOTS:
     }
     void renameFollowsTheLinkOnView() {
         QFETCH(QString, kind);
-        test::TempAppFolder dbFolder;
-        TESSALY_OPEN_BACKEND(cn, kind);
-        Fixture f(std::move(cn));
+        Fixture f(kind);
+        TESSALY_REQUIRE_DATABASE(f);
         f.openPlan(kArea);
         QCOMPARE(f.w->CurArea, kArea);
         f.w->pc1->setActivePageIndex(1);
@@ -727,8 +644,7 @@ private Q_SLOTS:
     // An older database may hold two buildings of one name; wherever the marker or list entry
     // is at hand, its own row is used: the counts in 修改名称 and the size of the grid.
     void sameNameTwiceUsesTheMarkersRow() {
-        test::TempAppFolder dbFolder;
-        Fixture f(test::makeSqlCipherDatabase());
+        Fixture f;
         // An older twin in another area comes first by id.
         f.cn->exec(QStringLiteral("update dwb set aheight=30, awidth=4 where id=?"), {f.building3});
         const qint64 twin = f.cn->insert(sql::insertBuilding, {"3栋", 10, 10, kArea, 12, 3, "3栋"});
@@ -789,9 +705,8 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QString, renamed);
         QFETCH(bool, renamePictures);
-        test::TempAppFolder dbFolder;
-        TESSALY_OPEN_BACKEND(cn, kind);
-        Fixture f(std::move(cn));
+        Fixture f(kind);
+        TESSALY_REQUIRE_DATABASE(f);
         const QString before = f.w->CurArea;
         Marker* m = f.marker(f.mapCanvas(), kArea);
         f.hover(m);
@@ -843,9 +758,8 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QString, renamed);
         QFETCH(bool, renamePicture);
-        test::TempAppFolder dbFolder;
-        TESSALY_OPEN_BACKEND(cn, kind);
-        Fixture f(std::move(cn));
+        Fixture f(kind);
+        TESSALY_REQUIRE_DATABASE(f);
         f.openPlan(kArea);
         Marker* m = f.marker(f.planCanvas(), QStringLiteral("3栋"));
         f.hover(m);
@@ -875,9 +789,8 @@ private Q_SLOTS:
     }
 
     void renameRefusedByTheFileSystemKeepsBothPictures() {
-        test::TempAppFolder dbFolder;
-        Fixture f(test::makeSqlCipherDatabase());
-        f.picture(QStringLiteral("金桂苑.jpg"), QSize(50, 50));
+        Fixture f;
+        f.picture(QStringLiteral("image/金桂苑.jpg"), QSize(50, 50));
         f.hover(f.marker(f.mapCanvas(), kArea));
         nameInDialog(QStringLiteral("金桂苑"));
         Dialogs::setNextAnswer(true);
@@ -902,8 +815,7 @@ private Q_SLOTS:
     void nameLeavingThePictureFolder() {
         QFETCH(int, page);
         QFETCH(QString, renamed);
-        test::TempAppFolder dbFolder;
-        Fixture f(test::makeSqlCipherDatabase());
+        Fixture f;
         QDir().mkpath(f.folder.file(QStringLiteral("image/sub")));
         if (page == 2) {
             f.openPlan(kArea);
@@ -934,9 +846,8 @@ private Q_SLOTS:
     void renameIsAllOrNothing() {
         QFETCH(QString, kind);
         QFETCH(int, page);
-        test::TempAppFolder dbFolder;
-        TESSALY_OPEN_BACKEND(cn, kind);
-        Fixture f(std::move(cn));
+        Fixture f(kind);
+        TESSALY_REQUIRE_DATABASE(f);
         if (page == 2) {
             f.openPlan(kArea);
         }

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "MapFixture.h"
+#include "Office.h"
 #include "map/MapCoordinates.h"
 #include "map/MapNavigator.h"
 #include "map/MapZoom.h"
@@ -10,12 +10,13 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolButton>
 
 using namespace tessaly;
-using tessaly::test::MapFixture;
+using tessaly::test::Office;
 using tessaly::test::pressMoveRelease;
 using tessaly::test::sendMouse;
 
@@ -23,7 +24,7 @@ namespace {
 
 // A very tall community map: whatever the box, its fit is below 20, so the map opens at 20
 // percent and every position is known. It is wide enough for every marker of these tests.
-void tallMap(MapFixture& f) {
+void tallMap(Office& f) {
     f.picture(QStringLiteral("image/main.jpg"), QSize(2100, 8000));
 }
 
@@ -52,7 +53,7 @@ private Q_SLOTS:
     void initTestCase() {
         // The boxes' outer sizes at the fixture's window size, to make pictures that fit them
         // exactly, twice, or not at all.
-        MapFixture probe;
+        Office probe;
         probe.show();
         m_mapBox = probe.w->ScrollBox1->size();
         probe.w->pc1->setActivePageIndex(2);
@@ -62,7 +63,7 @@ private Q_SLOTS:
     void init() { Dialogs::reset(); }
 
     void communityMapOpensFittedWithItsMarkers() {
-        MapFixture f;
+        Office f;
         tallMap(f);
         const int east = f.area(QStringLiteral("  东苑 "), 101, 203);
         f.area(QStringLiteral("西苑"), 500, 300);
@@ -116,7 +117,7 @@ private Q_SLOTS:
         QFETCH(int, position);
         QFETCH(QString, label);
         QFETCH(int, markerLeft);
-        MapFixture f;
+        Office f;
         const QSize size(qRound(m_mapBox.width() * scale * wider),
                          qRound(m_mapBox.height() * scale));
         f.picture(QStringLiteral("image/main.jpg"), size);
@@ -130,7 +131,7 @@ private Q_SLOTS:
     }
 
     void zoomStepsScaleFromTheNaturalSize() {
-        MapFixture f;
+        Office f;
         f.picture(QStringLiteral("image/main.jpg"), QSize(300, 200));  // opens at 100
         f.area(QStringLiteral("东苑"), 101, 51);
         f.show();
@@ -184,7 +185,7 @@ private Q_SLOTS:
         QFETCH(int, pageAfterRelease);
         QFETCH(QPoint, stored);
         QFETCH(bool, menu);
-        MapFixture f;
+        Office f;
         tallMap(f);
         const int id = f.area(QStringLiteral("东苑"), 500, 300);
         f.picture(QStringLiteral("image/东苑.jpg"), QSize(400, 300));
@@ -233,7 +234,7 @@ private Q_SLOTS:
         QFETCH(int, zoom);
         QFETCH(bool, scrolled);
         QFETCH(QPoint, stored);
-        MapFixture f;
+        Office f;
         tallMap(f);
         const int id = f.area(QStringLiteral("东苑"), 2000, 1500);
         f.show();
@@ -261,7 +262,7 @@ private Q_SLOTS:
     }
 
     void failedPositionUpdateIsShownAndEndsThePress() {
-        MapFixture f;
+        Office f;
         tallMap(f);
         f.area(QStringLiteral("东苑"), 500, 300);
         f.show();
@@ -277,7 +278,7 @@ private Q_SLOTS:
     }
 
     void dragEndingOffTheMapPagesUsesTheMarkersZoom() {
-        MapFixture f;
+        Office f;
         tallMap(f);  // community map at 20 percent
         f.area(QStringLiteral("东苑"), 100, 100);
         f.picture(QStringLiteral("image/东苑.jpg"),
@@ -298,7 +299,7 @@ private Q_SLOTS:
     }
 
     void planOpensFittedInTheStatedOrder() {
-        MapFixture f;
+        Office f;
         tallMap(f);
         f.area(QStringLiteral("东苑"), 100, 100);
         f.area(QStringLiteral("西苑"), 200, 100);
@@ -357,7 +358,7 @@ private Q_SLOTS:
     }
 
     void areaWithoutBuildings() {
-        MapFixture f;
+        Office f;
         tallMap(f);
         f.area(QStringLiteral("东苑"), 100, 100);
         f.area(QStringLiteral("空苑"), 200, 100);
@@ -395,7 +396,7 @@ private Q_SLOTS:
         QFETCH(int, page);
         QFETCH(QPoint, offset);
         QFETCH(QPoint, stored);
-        MapFixture f;
+        Office f;
         tallMap(f);
         const int area = f.area(QStringLiteral("东苑"), 500, 300);
         const QSize plan(m_planBox.width() * 2, m_planBox.height());
@@ -431,7 +432,7 @@ private Q_SLOTS:
     }
     void keyboardZoomKeepsTheFocus() {
         QFETCH(int, page);
-        MapFixture f;
+        Office f;
         f.picture(QStringLiteral("image/main.jpg"), m_mapBox * 2);
         f.area(QStringLiteral("东苑"), 100, 100);
         f.picture(QStringLiteral("image/东苑.jpg"), m_planBox * 2);
@@ -470,7 +471,7 @@ private Q_SLOTS:
     }
 
     void planShownOffItsPageScalesFromItsNaturalSize() {
-        MapFixture f;
+        Office f;
         tallMap(f);
         f.area(QStringLiteral("空苑"), 100, 100);
         f.picture(QStringLiteral("image/空苑.jpg"),
@@ -511,7 +512,7 @@ private Q_SLOTS:
         QFETCH(QString, file);
         QFETCH(bool, garbage);
         QFETCH(QString, message);
-        MapFixture f;
+        Office f;
         tallMap(f);
         QFile::remove(f.folder.file(file));
         if (garbage) {
@@ -558,7 +559,7 @@ private Q_SLOTS:
         QFETCH(bool, building);
         QFETCH(bool, garbage);
         QFETCH(QString, message);
-        MapFixture f;
+        Office f;
         tallMap(f);
         f.picture(QStringLiteral("outside.jpg"), QSize(20, 20));
         f.picture(QStringLiteral("image/上一张.jpg"), QSize(20, 20));
@@ -592,7 +593,7 @@ private Q_SLOTS:
     }
 
     void clearingKeepsTheMapPictureAndOtherControls() {
-        MapFixture f;
+        Office f;
         tallMap(f);
         f.area(QStringLiteral("东苑"), 100, 100);
         f.area(QStringLiteral("西苑"), 200, 100);
@@ -607,7 +608,7 @@ private Q_SLOTS:
     }
 
     void mouseOverTheMapShowsThePosition() {
-        MapFixture f;
+        Office f;
         tallMap(f);
         f.show();
         sendMouse(f.w->Image1, QEvent::MouseMove, {17, 230}, Qt::NoButton, Qt::NoButton);

@@ -1,14 +1,15 @@
 #include "TestSupport.h"
 
-#include "MapFixture.h"
+#include "Office.h"
 #include "map/RegionPanel.h"
 #include "ui/PageControl.h"
 
 #include <QListWidget>
+#include <QScrollArea>
 #include <QTreeWidget>
 
 using namespace tessaly;
-using tessaly::test::MapFixture;
+using tessaly::test::Office;
 
 namespace {
 
@@ -52,7 +53,7 @@ private Q_SLOTS:
     void treeShape() {
         QFETCH(QString, ini);
         QFETCH(QStringList, regions);
-        MapFixture f;
+        Office f;
         f.folder.writeFile(QStringLiteral("inittree.ini"), ini.toUtf8());
         f.area(QStringLiteral("  东苑 "), 10, 10);
         f.area(QStringLiteral("西苑"), 20, 10);
@@ -77,7 +78,7 @@ private Q_SLOTS:
     }
 
     void choosingAnArea() {
-        MapFixture f;
+        Office f;
         f.area(QStringLiteral("东苑"), 10, 10);
         f.area(QStringLiteral("无图苑"), 20, 10);
         f.area(QStringLiteral("坏图苑"), 30, 10);
@@ -122,7 +123,7 @@ private Q_SLOTS:
     }
 
     void longAreaNameIsLookedUpCut() {
-        MapFixture f;
+        Office f;
         const QString full(60, QChar(0x957F));  // 120 bytes in GB18030
         const QString cut(50, QChar(0x957F));
         f.area(full, 10, 10);
@@ -163,7 +164,7 @@ private Q_SLOTS:
         QFETCH(QString, item);
         QFETCH(QString, building);
         QFETCH(QString, photo);
-        MapFixture f;
+        Office f;
         const QString file = QStringLiteral("image/") + building + QStringLiteral(".jpg");
         if (photo == QLatin1String("good")) {
             f.picture(file, QSize(40, 30));
@@ -195,7 +196,7 @@ private Q_SLOTS:
     }
 
     void treeMaintenance() {
-        MapFixture f;
+        Office f;
         f.area(QStringLiteral("东苑"), 10, 10);
         f.area(QStringLiteral("西苑"), 20, 10);
         f.area(QStringLiteral("东苑"), 30, 10);
@@ -225,7 +226,7 @@ private Q_SLOTS:
     }
 
     void buildingListMaintenance() {
-        MapFixture f;
+        Office f;
         f.show();
         QListWidget* list = f.w->lst_ld;
         list->addItems({"1-A栋", "2-B-1栋", "3-A栋", "新楼"});

@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "Office.h"
 
 #include "app/TFMain.h"
 #include "data/DataModule.h"
@@ -22,15 +22,11 @@ namespace {
 
 using Counts = QMap<QString, int>;
 
-struct Fixture {
-    explicit Fixture(std::unique_ptr<Connection> connection) {
-        QFile ini(AppPath + QStringLiteral("inittree.ini"));
-        if (!ini.open(QIODevice::WriteOnly) || ini.write("[area]\nc1=a\n") < 0) {
-            qFatal("cannot write inittree.ini");
+struct Fixture : test::Office {
+    explicit Fixture(const QString& kind = QStringLiteral("MDB")) : Office(kind) {
+        if (dm) {
+            main = &window();
         }
-        ini.close();
-        dm = std::make_unique<TFdm>(std::move(connection));
-        main = std::make_unique<TFMain>(*dm);
     }
     // The rows as the grid shows them, first column to second; the order is the database's, and
     // a label shown twice is caught by comparing the row count.
@@ -42,8 +38,7 @@ struct Fixture {
         }
         return out;
     }
-    std::unique_ptr<TFdm> dm;
-    std::unique_ptr<TFMain> main;
+    TFMain* main = nullptr;
 };
 
 }  // namespace
@@ -96,9 +91,8 @@ private Q_SLOTS:
         QFETCH(QString, building);
         QFETCH(QList<Person>, people);
         QFETCH(Counts, expected);
-        test::TempAppFolder home;
-        TESSALY_OPEN_BACKEND(cn, kind);
-        Fixture f(std::move(cn));
+        Fixture f(kind);
+        TESSALY_REQUIRE_DATABASE(f);
         for (const Person& p : people) {
             f.dm->cn->exec(QStringLiteral("insert into main(dwhzlh1, fh1, xb1) values(?, ?, ?)"),
                            {p.building, p.room, p.sex});
@@ -112,8 +106,7 @@ private Q_SLOTS:
     }
 
     void failingStatementLeavesTheGridEmpty() {
-        test::TempAppFolder home;
-        Fixture f(test::makeSqlCipherDatabase());
+        Fixture f;
         f.dm->cn->exec(QStringLiteral("insert into main(dwhzlh1, xb1) values('1栋', '男')"));
         f.main->CurBuilding = QStringLiteral("1栋");
         f.main->stats->ShowBuildingStats();
@@ -125,8 +118,7 @@ private Q_SLOTS:
     }
 
     void gridIsReadOnlyWithoutTitles() {
-        test::TempAppFolder home;
-        Fixture f(test::makeSqlCipherDatabase());
+        Fixture f;
         f.main->CurBuilding = QStringLiteral("1栋");
         f.main->stats->ShowBuildingStats();
         DataGrid* grid = f.main->stats->DBGridEh2;

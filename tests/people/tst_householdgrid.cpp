@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "Office.h"
 
 #include "app/TFMain.h"
 #include "data/DataModule.h"
@@ -46,39 +46,24 @@ QList<HouseholdElement> layoutOf(int floors, int rooms,
 }
 
 // An office with its database and main window; buildings and people are added per test.
-struct Office {
+struct Office : test::Office {
     Office() {
-        folder.writeFile(
-            QStringLiteral("inittree.ini"),
-            QStringLiteral("[area]\nc1=江宁市\nc2=秦淮区\nc3=夫子庙街道\nc4=桃叶社区\n").toUtf8());
-        dm = std::make_unique<TFdm>(test::makeSqlCipherDatabase());
-        main = std::make_unique<TFMain>(*dm);
-        main->pc1->setActivePageIndex(4);
+        window().pc1->setActivePageIndex(4);
         Dialogs::reset();
     }
     void building(const QString& name, const QVariant& floors, const QVariant& rooms) {
-        dm->cn->exec(QStringLiteral("insert into dwb(lb, acaption, bmpfile, aheight, awidth) "
-                                    "values(1, ?, '东园', ?, ?)"),
-                     {name, floors, rooms});
-    }
-    void person(const QString& building, const QString& room, const QVariant& name) {
-        dm->cn->exec(QStringLiteral("insert into main(dwhzlh1, fh1, xm1) values(?, ?, ?)"),
-                     {building, room, name});
+        test::Office::building(name, QStringLiteral("东园"), 0, 0, floors, rooms);
     }
     // Clicks the building photo as a clerk does.
     void clickPhoto(const QString& building) {
-        main->CurBuilding = building;
-        QTest::mouseClick(main->Image4, Qt::LeftButton);
+        w->CurBuilding = building;
+        QTest::mouseClick(w->Image4, Qt::LeftButton);
     }
-    HouseholdGridView* view() const { return main->households->view(); }
+    HouseholdGridView* view() const { return w->households->view(); }
     const QList<HouseholdElement>& elements() const { return view()->elements(); }
     const HouseholdElement* resident(int floor, int room) const {
         return findElement(elements(), Kind::Resident, floor + 1, room + 1);
     }
-
-    test::TempAppFolder folder;
-    std::unique_ptr<TFdm> dm;
-    std::unique_ptr<TFMain> main;
 };
 
 }  // namespace
@@ -274,16 +259,16 @@ private Q_SLOTS:
             o.building(building, floors, rooms);
         }
         o.clickPhoto(QStringLiteral("大楼"));
-        QCOMPARE(o.main->GridRows, 7);
-        o.main->pc1->setActivePageIndex(4);
+        QCOMPARE(o.w->GridRows, 7);
+        o.w->pc1->setActivePageIndex(4);
 
         o.clickPhoto(QStringLiteral("3栋"));
-        QCOMPARE(o.main->GridRows, gridRows);
-        QCOMPARE(o.main->GridCols, gridCols);
-        QCOMPARE(o.main->CellWidth, 100);
-        QCOMPARE(o.main->GridMargin, 10);
-        QCOMPARE(o.main->pc1->activePageIndex(), 5);
-        QVERIFY(o.main->households->ScrollBox3->isVisibleTo(o.main->sheet_bmp5));
+        QCOMPARE(o.w->GridRows, gridRows);
+        QCOMPARE(o.w->GridCols, gridCols);
+        QCOMPARE(o.w->CellWidth, 100);
+        QCOMPARE(o.w->GridMargin, 10);
+        QCOMPARE(o.w->pc1->activePageIndex(), 5);
+        QVERIFY(o.w->households->ScrollBox3->isVisibleTo(o.w->sheet_bmp5));
         QCOMPARE(countOf(o.elements(), Kind::Cell), gridRows * gridCols);
         QCOMPARE(countOf(o.elements(), Kind::Resident), (gridRows - 1) * (gridCols - 1));
         QCOMPARE(findElement(o.elements(), Kind::Corner, 1, 1)->text,
@@ -318,8 +303,8 @@ private Q_SLOTS:
         o.person(building, QStringLiteral("02-03"), QStringLiteral("吴十"));
 
         o.clickPhoto(building);
-        QCOMPARE(o.main->GridRows, 3);
-        QCOMPARE(o.main->GridCols, 4);
+        QCOMPARE(o.w->GridRows, 3);
+        QCOMPARE(o.w->GridCols, 4);
         const QHash<QString, QString> expected{{"01-01", "张三"}, {"01-02", "空"},
                                                {"01-03", "空"},   {"02-01", "空"},
                                                {"02-02", "空"},   {"02-03", "吴十"}};
@@ -328,8 +313,7 @@ private Q_SLOTS:
             const int room = it.key().right(2).toInt();
             QCOMPARE(o.resident(floor, room)->text, it.value());
         }
-        QCOMPARE(o.main->households->ResidentOfRoom(QStringLiteral("01-02")),
-                 QStringLiteral("   "));
+        QCOMPARE(o.w->households->ResidentOfRoom(QStringLiteral("01-02")), QStringLiteral("   "));
         QVERIFY(Dialogs::records().isEmpty());
     }
 
@@ -349,22 +333,22 @@ private Q_SLOTS:
         o.person(QStringLiteral("5栋"), QStringLiteral("03-03"), QStringLiteral("  "));
         o.person(QStringLiteral("6栋"), QStringLiteral("03-04"), QStringLiteral("王五"));
         o.clickPhoto(QStringLiteral("5栋"));
-        o.main->CurRoom = QStringLiteral("before");
+        o.w->CurRoom = QStringLiteral("before");
 
         // The empty room beside it and the blank part of its own cell do nothing.
         const HouseholdElement* named = o.resident(3, 4);
         QTest::mousePress(o.view(), button, {}, o.resident(3, 3)->rect.center());
         QTest::mousePress(o.view(), button, {}, named->rect.topLeft() - QPoint(0, 10));
-        QCOMPARE(o.main->CurRoom, QStringLiteral("before"));
-        QCOMPARE(o.main->pc1->activePageIndex(), 5);
+        QCOMPARE(o.w->CurRoom, QStringLiteral("before"));
+        QCOMPARE(o.w->pc1->activePageIndex(), 5);
 
         QTest::mousePress(o.view(), button, {}, named->rect.topLeft() + QPoint(3, 3));
-        QCOMPARE(o.main->CurRoom, QStringLiteral("03-04"));
-        QCOMPARE(o.main->CurResident, QStringLiteral(" 李四 "));
-        QCOMPARE(o.main->CurBuilding, QStringLiteral("5栋"));
-        QCOMPARE(o.main->pc1->activePageIndex(), 6);
+        QCOMPARE(o.w->CurRoom, QStringLiteral("03-04"));
+        QCOMPARE(o.w->CurResident, QStringLiteral(" 李四 "));
+        QCOMPARE(o.w->CurBuilding, QStringLiteral("5栋"));
+        QCOMPARE(o.w->pc1->activePageIndex(), 6);
         // The register lists that household and nobody else.
-        Dataset* listed = o.main->people->ADOQPeople;
+        Dataset* listed = o.w->people->ADOQPeople;
         QVERIFY(listed->isActive());
         QStringList names;
         for (listed->first(); !listed->eof(); listed->next()) {
@@ -388,11 +372,11 @@ private Q_SLOTS:
         o.building(QStringLiteral("5栋"), 2, 2);
         o.clickPhoto(QStringLiteral("5栋"));
         const QList<HouseholdElement> before = o.elements();
-        o.main->pc1->setActivePageIndex(4);
+        o.w->pc1->setActivePageIndex(4);
 
         o.clickPhoto(building);
-        QCOMPARE(o.main->pc1->activePageIndex(), 4);
-        QCOMPARE(o.main->GridRows, 3);
+        QCOMPARE(o.w->pc1->activePageIndex(), 4);
+        QCOMPARE(o.w->GridRows, 3);
         QCOMPARE(o.elements().size(), before.size());
         QCOMPARE(o.elements().first().rect, before.first().rect);
         QVERIFY(Dialogs::records().isEmpty());
@@ -434,8 +418,8 @@ private Q_SLOTS:
         QCOMPARE(Dialogs::texts(Dialogs::Kind::Plain),
                  plain.isEmpty() ? QStringList() : QStringList{plain});
         QCOMPARE(Dialogs::texts(Dialogs::Kind::Error).size(), errors);
-        QCOMPARE(o.main->pc1->activePageIndex(), shown ? 5 : 4);
-        QCOMPARE(o.main->households->ScrollBox3->isVisibleTo(o.main->sheet_bmp5), shown);
+        QCOMPARE(o.w->pc1->activePageIndex(), shown ? 5 : 4);
+        QCOMPARE(o.w->households->ScrollBox3->isVisibleTo(o.w->sheet_bmp5), shown);
         QCOMPARE(int(o.elements().size()), shown ? 2 : 0);
     }
 
@@ -486,8 +470,8 @@ private Q_SLOTS:
         QAccessibleActionInterface* press = grid->child(2)->actionInterface();
         QVERIFY(press);
         press->doAction(QAccessibleActionInterface::pressAction());
-        QCOMPARE(o.main->CurRoom, QStringLiteral("02-01"));
-        QCOMPARE(o.main->pc1->activePageIndex(), 6);
+        QCOMPARE(o.w->CurRoom, QStringLiteral("02-01"));
+        QCOMPARE(o.w->pc1->activePageIndex(), 6);
 
         // A smaller grid leaves the extra children invalid, not dangling.
         QAccessibleInterface* last = grid->child(3);

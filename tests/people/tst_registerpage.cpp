@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "Office.h"
 
 #include "app/TFMain.h"
 #include "core/TextCodec.h"
@@ -26,39 +26,15 @@ using namespace tessaly;
 
 namespace {
 
-struct Person {
-    QVariant building;
-    QVariant room;
-    QVariant name;
-};
-
-// A main window on a fresh database in the current application folder; the register's list
-// starts closed.
-struct Fixture {
-    explicit Fixture(std::unique_ptr<Connection> connection) {
-        QFile ini(AppPath + QStringLiteral("inittree.ini"));
-        if (!ini.open(QIODevice::WriteOnly) ||
-            ini.write(QByteArrayLiteral(
-                "[area]\nc1=江宁市\nc2=秦淮区\nc3=夫子庙街道\nc4=桃叶社区\n")) < 0) {
-            qFatal("cannot write inittree.ini");
+struct Fixture : test::Office {
+    explicit Fixture(const QString& kind = QStringLiteral("MDB")) : Office(kind) {
+        if (dm) {
+            page = window().people;
+            page->FillSearchColumns();
         }
-        ini.close();
-        dm = std::make_unique<TFdm>(std::move(connection));
-        main = std::make_unique<TFMain>(*dm);
-        page = main->people;
-        page->FillSearchColumns();
-    }
-    void add(const Person& p) {
-        dm->cn->exec(QStringLiteral("insert into main(dwhzlh1, fh1, xm1) values(?, ?, ?)"),
-                     {p.building, p.room, p.name});
     }
     QStringList stored() const {
-        QStringList out;
-        const ResultSet r = dm->cn->query(QStringLiteral("select xm1 from main order by id"));
-        for (int i = 0; i < r.rowCount(); ++i) {
-            out << (r.isNull(i, 0) ? QStringLiteral("<null>") : r.text(i, 0));
-        }
-        return out;
+        return column(QStringLiteral("select xm1 from main order by id"));
     }
     // The names the grid lists, sorted (the statements impose no order).
     QStringList listed() const {
@@ -79,8 +55,6 @@ struct Fixture {
         page->Edit4->setText(value);
     }
 
-    std::unique_ptr<TFdm> dm;
-    std::unique_ptr<TFMain> main;
     RegisterPage* page = nullptr;
 };
 
@@ -147,18 +121,17 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(QString, value);
         QFETCH(QStringList, names);
-        test::TempAppFolder home;
-        TESSALY_OPEN_BACKEND(cn, kind);
-        Fixture f(std::move(cn));
-        f.add({"1栋", "01-01", QStringLiteral("张三")});
-        f.add({"1栋", "01-02", QStringLiteral("O'Brien")});
-        f.add({"1栋", QVariant(), QStringLiteral("100%纯")});
-        f.add({"1栋", "02-01", QStringLiteral("a_b")});
-        f.add({"2栋", "02-01", QStringLiteral("axb")});
-        f.add({"2栋", "02-02", QString("")});
-        f.add({"2栋", "02-03", QVariant()});
-        f.add({"3栋", "03-01", QStringLiteral("a\\b")});
-        f.add({"3栋", "03-02", QStringLiteral("张\u3000三")});
+        Fixture f(kind);
+        TESSALY_REQUIRE_DATABASE(f);
+        f.person("1栋", "01-01", QStringLiteral("张三"));
+        f.person("1栋", "01-02", QStringLiteral("O'Brien"));
+        f.person("1栋", QVariant(), QStringLiteral("100%纯"));
+        f.person("1栋", "02-01", QStringLiteral("a_b"));
+        f.person("2栋", "02-01", QStringLiteral("axb"));
+        f.person("2栋", "02-02", QString(""));
+        f.person("2栋", "02-03", QVariant());
+        f.person("3栋", "03-01", QStringLiteral("a\\b"));
+        f.person("3栋", "03-02", QStringLiteral("张\u3000三"));
         f.dm->cn->exec(QStringLiteral("update main set sfzz1='是' where xm1='a_b'"));
         f.search(title, value);
         QVERIFY(f.page->ADOQPeople->isActive());
@@ -168,19 +141,18 @@ private Q_SLOTS:
 
     // Every column can be searched: each title finds the one person with a mark in that field.
     void searchReachesEveryColumn() {
-        test::TempAppFolder home;
-        Fixture f(test::makeSqlCipherDatabase());
-        for (int i = 0; i < int(kPeopleColumns.size()); ++i) {
+        Fixture f;
+        for (int i = 0; i < 20; ++i) {
             if (peopleField(i) == QLatin1String("xm1")) {
-                f.add({QVariant(), QVariant(), QStringLiteral("k%1k").arg(i)});
+                f.person(QVariant(), QVariant(), QStringLiteral("k%1k").arg(i));
                 continue;
             }
             f.dm->cn->exec(
                 QStringLiteral("insert into main(xm1, %1) values(?, ?)").arg(peopleField(i)),
                 {QStringLiteral("p%1").arg(i), QStringLiteral("k%1k").arg(i)});
         }
-        for (int i = 0; i < int(kPeopleColumns.size()); ++i) {
-            f.search(QString::fromUtf8(kPeopleColumns[i].gridTitle), QStringLiteral("k%1k").arg(i));
+        for (int i = 0; i < 20; ++i) {
+            f.search(test::gridTitles().at(i), QStringLiteral("k%1k").arg(i));
             const QString expected = peopleField(i) == QLatin1String("xm1")
                                          ? QStringLiteral("k%1k").arg(i)
                                          : QStringLiteral("p%1").arg(i);
@@ -189,35 +161,28 @@ private Q_SLOTS:
     }
 
     void searchWithoutColumnsDoesNothing() {
-        test::TempAppFolder home;
-        Fixture f(test::makeSqlCipherDatabase());
+        Fixture f;
         f.page->MainCombo->clear();
         f.page->Edit4->setText(QStringLiteral("x"));
         QVERIFY(!f.page->ADOQPeople->isActive());
     }
 
     void fillingTheSearchListTwiceKeepsEachTitleOnce() {
-        test::TempAppFolder home;
-        Fixture f(test::makeSqlCipherDatabase());
+        Fixture f;
         f.page->MainCombo->setCurrentIndex(7);
         f.page->FillSearchColumns();
         QStringList items;
         for (int i = 0; i < f.page->MainCombo->count(); ++i) {
             items << f.page->MainCombo->itemText(i);
         }
-        QStringList titles;
-        for (const PeopleColumn& c : kPeopleColumns) {
-            titles << QString::fromUtf8(c.gridTitle);
-        }
-        QCOMPARE(items, titles);
+        QCOMPARE(items, test::gridTitles());
         QCOMPARE(f.page->MainCombo->currentIndex(), 0);
         QCOMPARE(f.page->MainCombo->currentText(), QStringLiteral("单位或组楼号"));
     }
 
     void searchListIgnoresTheKeyboard() {
-        test::TempAppFolder home;
-        Fixture f(test::makeSqlCipherDatabase());
-        f.main->show();
+        Fixture f;
+        f.w->show();
         f.page->MainCombo->setCurrentIndex(2);
         f.page->MainCombo->setFocus();
         QTest::keyClicks(f.page->MainCombo, QStringLiteral("xyz"));
@@ -233,16 +198,15 @@ private Q_SLOTS:
     void householdPickListsThatRoomOnly_data() { TESSALY_BOTH_BACKENDS_DATA(); }
     void householdPickListsThatRoomOnly() {
         QFETCH(QString, kind);
-        test::TempAppFolder home;
-        TESSALY_OPEN_BACKEND(cn, kind);
-        Fixture f(std::move(cn));
-        f.add({"O'Hara楼", "01-02", QStringLiteral("甲")});
-        f.add({"O'Hara楼", "01-02", QStringLiteral("乙")});
-        f.add({"O'Hara楼", "01-03", QStringLiteral("丙")});
-        f.add({"其他楼", "01-02", QStringLiteral("丁")});
+        Fixture f(kind);
+        TESSALY_REQUIRE_DATABASE(f);
+        f.person("O'Hara楼", "01-02", QStringLiteral("甲"));
+        f.person("O'Hara楼", "01-02", QStringLiteral("乙"));
+        f.person("O'Hara楼", "01-03", QStringLiteral("丙"));
+        f.person("其他楼", "01-02", QStringLiteral("丁"));
         f.page->MainCombo->setCurrentIndex(4);
-        f.main->CurBuilding = QStringLiteral("O'Hara楼");
-        f.main->CurRoom = QStringLiteral("01-02");
+        f.w->CurBuilding = QStringLiteral("O'Hara楼");
+        f.w->CurRoom = QStringLiteral("01-02");
         f.page->ShowHousehold();
         QCOMPARE(f.listed(), (QStringList{"乙", "甲"}));
         QCOMPARE(f.page->MainCombo->currentIndex(), 0);
@@ -284,10 +248,9 @@ private Q_SLOTS:
     }
     void pendingRecordFate() {
         QFETCH(QStringList, steps);
-        test::TempAppFolder home;
-        Fixture f(test::makeSqlCipherDatabase());
-        f.add({"1栋", "01-01", QStringLiteral("甲")});
-        f.add({"1栋", "01-02", QStringLiteral("乙")});
+        Fixture f;
+        f.person("1栋", "01-01", QStringLiteral("甲"));
+        f.person("1栋", "01-02", QStringLiteral("乙"));
         for (const QString& step : steps) {
             if (step == QLatin1String("search")) {
                 f.search(QStringLiteral("单位或组楼号"), QStringLiteral("1"));
@@ -337,8 +300,7 @@ private Q_SLOTS:
     }
 
     void editOfAnEmptyListStartsANewRecord() {
-        test::TempAppFolder home;
-        Fixture f(test::makeSqlCipherDatabase());
+        Fixture f;
         f.search(QStringLiteral("姓名"), QStringLiteral("无人"));
         Dataset::State seen = Dataset::State::Inactive;
         int mode = -1;
@@ -361,10 +323,9 @@ private Q_SLOTS:
     void deleteAsksFirst() {
         QFETCH(bool, answer);
         QFETCH(QStringList, stored);
-        test::TempAppFolder home;
-        Fixture f(test::makeSqlCipherDatabase());
-        f.add({"1栋", "01-01", QStringLiteral("甲")});
-        f.add({"1栋", "01-02", QStringLiteral("乙")});
+        Fixture f;
+        f.person("1栋", "01-01", QStringLiteral("甲"));
+        f.person("1栋", "01-02", QStringLiteral("乙"));
         f.search(QStringLiteral("姓名"), QStringLiteral("甲"));
         Dialogs::setNextAnswer(answer);
         f.page->BtnMainDelete->click();
@@ -394,10 +355,9 @@ private Q_SLOTS:
         QFETCH(QString, area);
         QFETCH(bool, picture);
         QFETCH(QString, message);
-        test::TempAppFolder home;
-        TESSALY_OPEN_BACKEND(cn, kind);
-        Fixture f(std::move(cn));
-        f.add({"O'楼", "01-01", QStringLiteral("甲")});
+        Fixture f(kind);
+        TESSALY_REQUIRE_DATABASE(f);
+        f.person("O'楼", "01-01", QStringLiteral("甲"));
         if (area != QLatin1String("-")) {
             f.dm->cn->exec(
                 QStringLiteral("insert into dwb(lb, acaption, bmpfile, aHint) values(1, ?, ?, ?)"),
@@ -405,17 +365,18 @@ private Q_SLOTS:
         }
         QImage img(30, 20, QImage::Format_RGB32);
         img.fill(Qt::green);
-        QDir().mkpath(home.file(QStringLiteral("image")));
+        QDir().mkpath(f.folder.file(QStringLiteral("image")));
         if (picture) {
-            QVERIFY(img.save(home.file(QStringLiteral("image/") + area + QStringLiteral(".jpg"))));
+            QVERIFY(
+                img.save(f.folder.file(QStringLiteral("image/") + area + QStringLiteral(".jpg"))));
         }
         // A picture outside image/ must never be opened through a stored name.
-        QVERIFY(img.save(home.file(QStringLiteral("东苑.jpg"))));
+        QVERIFY(img.save(f.folder.file(QStringLiteral("东苑.jpg"))));
         f.search(QStringLiteral("姓名"), QStringLiteral("甲"));
         f.page->MenuItem2->trigger();
-        QCOMPARE(f.main->LookupBuilding, QStringLiteral("O'楼"));
-        QCOMPARE(f.main->CurArea, area == QLatin1String("-") ? QString() : area);
-        QCOMPARE(f.main->Image2->hasPicture(), message.isEmpty());
+        QCOMPARE(f.w->LookupBuilding, QStringLiteral("O'楼"));
+        QCOMPARE(f.w->CurArea, area == QLatin1String("-") ? QString() : area);
+        QCOMPARE(f.w->Image2->hasPicture(), message.isEmpty());
         const QStringList plain = Dialogs::texts(Dialogs::Kind::Plain);
         if (message.isEmpty()) {
             QVERIFY(plain.isEmpty());
@@ -428,24 +389,22 @@ private Q_SLOTS:
     }
 
     void reverseLookupWithNothingListedDoesNothing() {
-        test::TempAppFolder home;
-        Fixture f(test::makeSqlCipherDatabase());
-        f.main->CurArea = QStringLiteral("旧区");
+        Fixture f;
+        f.w->CurArea = QStringLiteral("旧区");
         f.page->MenuItem2->trigger();  // closed
         f.search(QStringLiteral("姓名"), QStringLiteral("无人"));
         f.page->MenuItem2->trigger();  // empty
         QVERIFY(Dialogs::records().isEmpty());
-        QCOMPARE(f.main->CurArea, QStringLiteral("旧区"));
+        QCOMPARE(f.w->CurArea, QStringLiteral("旧区"));
     }
 
     void exportWritesTheListedRows() {
-        test::TempAppFolder home;
-        Fixture f(test::makeSqlCipherDatabase());
-        f.add({"1栋", "01-01", QStringLiteral("甲")});
-        f.add({"1栋", "01-02", QStringLiteral("乙")});
-        f.add({"2栋", "01-02", QStringLiteral("丙")});
+        Fixture f;
+        f.person("1栋", "01-01", QStringLiteral("甲"));
+        f.person("1栋", "01-02", QStringLiteral("乙"));
+        f.person("2栋", "01-02", QStringLiteral("丙"));
         f.search(QStringLiteral("单位或组楼号"), QStringLiteral("1栋"));
-        const QString file = home.file(QStringLiteral("名单.csv"));
+        const QString file = f.folder.file(QStringLiteral("名单.csv"));
         Dialogs::setNextFileName(file, 3);
         f.page->BtnMainExport->click();
         QFile out(file);

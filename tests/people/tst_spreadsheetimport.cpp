@@ -96,7 +96,7 @@ void TestSpreadsheetImport::clerkImportsAWorkbook() {
     });
 
     inport_from_xls(*cn, kStatement, QString::fromUtf8(kImportFields),
-                    QString::fromUtf8(kImportCaptions), QStringLiteral("rkdr"));
+                    test::importCaptions().join(','), QStringLiteral("rkdr"));
 
     QCOMPARE(Dialogs::texts(Dialogs::Kind::Error), QStringList());
     QCOMPARE(Dialogs::texts(Dialogs::Kind::Modal).size(), 3);
@@ -120,7 +120,7 @@ void TestSpreadsheetImport::clerkImportsAWorkbook() {
     // The next import starts in the folder of this one.
     Dialogs::reset();
     inport_from_xls(*cn, kStatement, QString::fromUtf8(kImportFields),
-                    QString::fromUtf8(kImportCaptions), QStringLiteral("rkdr"));
+                    test::importCaptions().join(','), QStringLiteral("rkdr"));
     QCOMPARE(Dialogs::texts(Dialogs::Kind::OpenFile),
              QStringList{QFileInfo(importFixture(QStringLiteral("titled.xlsx"))).absolutePath()});
     QCOMPARE(countMain(*cn), 1);
@@ -166,7 +166,7 @@ void TestSpreadsheetImport::identityColumnLeftOutIsWarned() {
     Dialogs::setNextModal([](QDialog* d) { click(d, "btnCloseReport"); });
 
     inport_from_xls(*cn, kStatement, QString::fromUtf8(kImportFields),
-                    QString::fromUtf8(kImportCaptions), QStringLiteral("rkdr"));
+                    test::importCaptions().join(','), QStringLiteral("rkdr"));
 
     QCOMPARE(Dialogs::texts(Dialogs::Kind::Error), QStringList());
     const ResultSet rs = cn->query(QStringLiteral("select xm1, sfzh1 from main"));
@@ -201,7 +201,7 @@ void TestSpreadsheetImport::failuresAreShown() {
     app.writeFile(QStringLiteral("temp/in.csv"), csv);
     Dialogs::setNextFileName(app.file(QStringLiteral("temp/in.csv")));
     Dialogs::setNextModal([](QDialog* d) { click(d, "btnImportStart"); });
-    QString captions = QString::fromUtf8(kImportCaptions);
+    QString captions = test::importCaptions().join(',');
     if (fields.endsWith(QLatin1String(",xyz1"))) {
         captions += QStringLiteral(",某栏");
     }
@@ -236,7 +236,7 @@ void TestSpreadsheetImport::folderMemoryOnAFullDisk() {
         Dialogs::setNextModal([](QDialog* d) { click(d, "btnImportStart"); });
         Dialogs::setNextModal([](QDialog* d) { click(d, "btnCloseReport"); });
         inport_from_xls(*cn, kStatement, QString::fromUtf8(kImportFields),
-                        QString::fromUtf8(kImportCaptions), QStringLiteral("rkdr"));
+                        test::importCaptions().join(','), QStringLiteral("rkdr"));
     };
     const auto readSettings = [&settings]() {
         QFile f(settings);

@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "Office.h"
 
 #include "app/TFMain.h"
 #include "core/TextCodec.h"
@@ -217,12 +217,9 @@ void tst_PeopleQuery::editsAreWrittenBack() {
 }
 
 void tst_PeopleQuery::openedFromTheMainWindow() {
-    test::TempAppFolder folder;
-    folder.writeFile("inittree.ini", "");
-    auto connection = test::makeSqlCipherDatabase();
-    fill(*connection);
-    TFdm dm(std::move(connection));
-    TFMain main(dm);
+    test::Office office(QStringLiteral("MDB"), "");
+    fill(*office.dm->cn);
+    TFMain& main = office.window();
     Dialogs::reset();
     QStringList titles;
     QString caption;
