@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 using namespace tessaly;
@@ -76,8 +77,8 @@ private Q_SLOTS:
     void failureIsReported();
     void foreignDatabaseIsNoBackup_data();
     void foreignDatabaseIsNoBackup();
-    void serverDumpWithoutPgDump();
-    void serverDumpHidesThePassword();
+    void serverDumpFailureHidesThePassword_data();
+    void serverDumpFailureHidesThePassword();
     void serverDump();
 };
 
@@ -240,12 +241,34 @@ void tst_DataBackup::foreignDatabaseIsNoBackup() {
     QCOMPARE(backFolder(), QStringList());
 }
 
-void tst_DataBackup::serverDumpWithoutPgDump() {
+void tst_DataBackup::serverDumpFailureHidesThePassword_data() {
+    QTest::addColumn<QByteArray>("link");
+    QTest::addColumn<bool>("withPgDump");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("no pg_dump") << QByteArray(
+                                       "host=127.0.0.1 dbname=tessaly user=clerk "
+                                       "password=geheim42\n")
+                                << false << "没有找到 PostgreSQL 的备份程序 pg_dump";
+    // A connection string pg_dump rejects while quoting part of it back.
+    QTest::newRow("rejected link") << QByteArray("host=127.0.0.1 port=geheim42 password=geheim42\n")
+                                   << true << "pg_dump 没有完成";
+}
+
+void tst_DataBackup::serverDumpFailureHidesThePassword() {
+    QFETCH(QByteArray, link);
+    QFETCH(bool, withPgDump);
+    QFETCH(QString, said);
+    if (withPgDump && QStandardPaths::findExecutable("pg_dump").isEmpty()) {
+        QSKIP("pg_dump is not installed");
+    }
     test::TempAppFolder folder;
-    folder.writeFile("dorn.udl", "host=127.0.0.1 dbname=tessaly user=clerk password=geheim42\n");
+    folder.writeFile("dorn.udl", link);
     QString message;
     {
-        PathWithout noTools;
+        std::optional<PathWithout> noTools;
+        if (!withPgDump) {
+            noTools.emplace();
+        }
         try {
             PgConnection::dump(PgConnection::conninfoFromLinkFile(folder.file("dorn.udl")),
                                folder.file("back/x"));
@@ -253,26 +276,7 @@ void tst_DataBackup::serverDumpWithoutPgDump() {
             message = e.message();
         }
     }
-    QVERIFY2(message.contains("pg_dump"), qPrintable(message));
-    QVERIFY(message.contains("没有找到"));
-    QVERIFY(!message.contains("geheim42"));
-}
-
-void tst_DataBackup::serverDumpHidesThePassword() {
-    if (QStandardPaths::findExecutable("pg_dump").isEmpty()) {
-        QSKIP("pg_dump is not installed");
-    }
-    test::TempAppFolder folder;
-    // A connection string pg_dump rejects while quoting part of it back.
-    folder.writeFile("dorn.udl", "host=127.0.0.1 port=geheim42 password=geheim42\n");
-    QString message;
-    try {
-        PgConnection::dump(PgConnection::conninfoFromLinkFile(folder.file("dorn.udl")),
-                           folder.file("back/x"));
-    } catch (const AppError& e) {
-        message = e.message();
-    }
-    QVERIFY2(message.startsWith("pg_dump 没有完成"), qPrintable(message));
+    QVERIFY2(message.startsWith(said), qPrintable(message));
     QVERIFY2(!message.contains("geheim42"), qPrintable(message));
 }
 

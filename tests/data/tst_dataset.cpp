@@ -25,12 +25,7 @@ struct Fixture {
         ds.open();
     }
     QStringList stored() const {
-        QStringList out;
-        const ResultSet rows = cn->query(QStringLiteral("select xm1 from main order by id"));
-        for (int r = 0; r < rows.rowCount(); ++r) {
-            out << (rows.isNull(r, 0) ? QStringLiteral("<null>") : rows.text(r, 0));
-        }
-        return out;
+        return test::column(*cn, QStringLiteral("select xm1 from main order by id"));
     }
     // Runs one step of a script: append, edit, post, cancel, remove, browse, reopen,
     // move:N, set:TEXT (the name of the current record; a new one also gets a building, since

@@ -154,15 +154,30 @@ QTestData& row(const char* kind, const char* name) {
            << QString::fromLatin1(kind);
 }
 
-void nameRows(const char* kind) {
-    row(kind, "plain") << "金桂苑"
-                       << "金桂苑";
-    row(kind, "single quote") << "O'Neil苑"
-                              << "O'Neil苑";
-    row(kind, "leading blanks") << "  金桂苑 "
-                                << "金桂苑";
-    row(kind, "ideographic spaces") << "\u3000金桂苑\u3000"
-                                    << "\u3000金桂苑\u3000";
+// Typed and stored names for both kinds; with existing, also the name of a link that exists
+// already (the new marker must point at its own row, not the older one of the same name).
+void nameRows(const char* existing = nullptr) {
+    for (const char* kind : {"MDB", "SQL"}) {
+        row(kind, "plain") << "金桂苑"
+                           << "金桂苑";
+        row(kind, "single quote") << "O'Neil苑"
+                                  << "O'Neil苑";
+        row(kind, "leading blanks") << "  金桂苑 "
+                                    << "金桂苑";
+        row(kind, "ideographic spaces") << "\u3000金桂苑\u3000"
+                                        << "\u3000金桂苑\u3000";
+        if (existing) {
+            row(kind, "name of an existing link") << existing << existing;
+        }
+    }
+}
+
+// One area row and one building row (the link's kind, 1 or 2) for both kinds.
+void linkKindRows() {
+    for (const char* kind : {"MDB", "SQL"}) {
+        row(kind, "area") << 1;
+        row(kind, "building") << 2;
+    }
 }
 
 }  // namespace
@@ -190,13 +205,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored");
-        nameRows("MDB");
-        nameRows("SQL");
-        // The new marker must point at its own row, not the older one of the same name.
-        row("MDB", "name of an existing area") << "桂园"
-                                               << "桂园";
-        row("SQL", "name of an existing area") << "桂园"
-                                               << "桂园";
+        nameRows("桂园");
     }
     void addArea() {
         QFETCH(QString, kind);
@@ -229,8 +238,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored");
-        nameRows("MDB");
-        nameRows("SQL");
+        nameRows();
     }
     void addBuilding() {
         QFETCH(QString, kind);
@@ -383,10 +391,7 @@ private Q_SLOTS:
     void deleteLink_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("page");
-        row("MDB", "area") << 1;
-        row("SQL", "area") << 1;
-        row("MDB", "building") << 2;
-        row("SQL", "building") << 2;
+        linkKindRows();
     }
     void deleteLink() {
         QFETCH(QString, kind);
@@ -838,10 +843,7 @@ private Q_SLOTS:
     void renameIsAllOrNothing_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("page");
-        row("MDB", "area") << 1;
-        row("SQL", "area") << 1;
-        row("MDB", "building") << 2;
-        row("SQL", "building") << 2;
+        linkKindRows();
     }
     void renameIsAllOrNothing() {
         QFETCH(QString, kind);

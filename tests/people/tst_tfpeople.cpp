@@ -35,13 +35,8 @@ struct Fixture {
         window->show();
     }
     QStringList stored(const char* field = "xm1") const {
-        QStringList out;
-        const ResultSet r = cn->query(
-            QStringLiteral("select %1 from main order by id").arg(QString::fromLatin1(field)));
-        for (int i = 0; i < r.rowCount(); ++i) {
-            out << (r.isNull(i, 0) ? QStringLiteral("<null>") : r.text(i, 0));
-        }
-        return out;
+        return test::column(
+            *cn, QStringLiteral("select %1 from main order by id").arg(QString::fromLatin1(field)));
     }
     void save() { QTest::mouseClick(window->SpeedButton1, Qt::LeftButton); }
 
