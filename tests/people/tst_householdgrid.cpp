@@ -388,9 +388,9 @@ private Q_SLOTS:
         const QString name = QStringLiteral("\u3000");
         o.building(name, 1, 2);
         o.clickPhoto(name);
-        QCOMPARE(o.main->pc1->activePageIndex(), 5);
-        QCOMPARE(o.main->GridRows, 2);
-        QCOMPARE(o.main->GridCols, 3);
+        QCOMPARE(o.w->pc1->activePageIndex(), 5);
+        QCOMPARE(o.w->GridRows, 2);
+        QCOMPARE(o.w->GridCols, 3);
     }
 
     void failedLookup_data() {
