@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QList>
 #include <QStringList>
 
@@ -15,6 +16,8 @@ struct ImportDescription {
     // Columns of main that the rows fill, and per field its source column (-1: left empty).
     QStringList fields;
     QList<int> sourceColumns;
+    // The day identity numbers are checked on (a birth date after it does not exist yet).
+    QDate today = QDate::currentDate();
 };
 
 }  // namespace tessaly

@@ -1,6 +1,7 @@
 #include "io/ImportJob.h"
 
 #include "core/Errors.h"
+#include "core/IdentityNumber.h"
 #include "data/Connection.h"
 #include "data/PeopleColumns.h"
 #include "data/PersonRecord.h"
@@ -66,7 +67,7 @@ void ImportJob::prepare() {
     }
     m_insert = insertStatement(m_d.fields);
     m_columns.clear();
-    m_building = m_name = m_identity = -1;
+    m_building = m_name = m_identity = m_sex = -1;
     m_bareHeaders.clear();
     m_existing.clear();
     m_inFile.clear();
@@ -83,6 +84,7 @@ void ImportJob::prepare() {
         int* index = field == QLatin1String("dwhzlh1") ? &m_building
                      : field == QLatin1String("xm1")   ? &m_name
                      : field == QLatin1String("sfzh1") ? &m_identity
+                     : field == QLatin1String("xb1")   ? &m_sex
                                                        : nullptr;
         if (index && m_d.sourceColumns[i] >= 0) {
             *index = int(i);
@@ -168,6 +170,11 @@ void ImportJob::importRow(const SheetRow& row, ImportReport& report) {
     ++report.imported;
     if (m_identity >= 0 && !values[m_identity].isEmpty()) {
         m_inFile.insert(identityKey(values[m_identity]), row.number);
+        const QString problem = IdentityNumber::warning(
+            values[m_identity], m_sex >= 0 ? values[m_sex] : QString(), m_d.today);
+        if (!problem.isEmpty()) {
+            report.flag(row.number, values[m_identity], problem);
+        }
     }
 }
 

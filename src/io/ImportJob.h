@@ -18,7 +18,9 @@ struct SheetRow;
 // Rows are left out, with their reason in the report, when building or name is empty,
 // when a value was kept by the file as an imprecise number, when a value is longer than its
 // column, and when the identity number is already in main or earlier in the file (the person
-// already there is never overwritten). A cancel or any failure rolls everything back.
+// already there is never overwritten). A row whose identity number fails the check, or
+// contradicts its sex, is imported and flagged in the report: the clerk stores what the paper
+// says and checks it later. A cancel or any failure rolls everything back.
 class ImportJob {
 public:
     // Called after each row; returning false cancels the import.
@@ -51,6 +53,7 @@ private:
     int m_building = -1;                   // field indices, -1 when not imported
     int m_name = -1;
     int m_identity = -1;
+    int m_sex = -1;
     QStringList m_bareHeaders;
     QSet<QString> m_existing;         // identity numbers in main
     QHash<QString, qint64> m_inFile;  // identity number -> row of the file that brought it

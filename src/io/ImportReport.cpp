@@ -24,6 +24,15 @@ QString ImportReport::text() const {
     if (skippedUnlisted > 0) {
         out += QStringLiteral("另有%1行被跳过，未逐行列出。\n").arg(skippedUnlisted);
     }
+    if (flaggedCount() > 0) {
+        out += QStringLiteral("身份证号未通过校验：%1行（已导入，请核对）\n").arg(flaggedCount());
+        for (const Flagged& f : flagged) {
+            out += QStringLiteral("第%1行：身份证号“%2”%3\n").arg(f.row).arg(f.number, f.problem);
+        }
+        if (flaggedUnlisted > 0) {
+            out += QStringLiteral("另有%1行未逐行列出。\n").arg(flaggedUnlisted);
+        }
+    }
     return out;
 }
 
@@ -32,6 +41,14 @@ void ImportReport::skip(qint64 row, const QString& reason) {
         skipped.append({row, reason});
     } else {
         ++skippedUnlisted;
+    }
+}
+
+void ImportReport::flag(qint64 row, const QString& number, const QString& problem) {
+    if (flagged.size() < kMaxListed) {
+        flagged.append({row, number, problem});
+    } else {
+        ++flaggedUnlisted;
     }
 }
 

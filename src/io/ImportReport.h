@@ -19,6 +19,14 @@ public:
     qint64 imported = 0;
     QList<Skipped> skipped;
     qint64 skippedUnlisted = 0;  // left out beyond kMaxListed
+    struct Flagged {
+        qint64 row;
+        QString number;
+        QString problem;  // what the identity-number check found
+    };
+    // Rows imported whose identity number failed the check: the first kMaxListed listed.
+    QList<Flagged> flagged;
+    qint64 flaggedUnlisted = 0;
     bool cancelled = false;
 
     // What the import does to every cell, said where the outcome is.
@@ -30,6 +38,9 @@ public:
     // Notes a row left out.
     void skip(qint64 row, const QString& reason);
     qint64 skippedCount() const { return skipped.size() + skippedUnlisted; }
+    // Notes an imported row whose identity number failed the check.
+    void flag(qint64 row, const QString& number, const QString& problem);
+    qint64 flaggedCount() const { return flagged.size() + flaggedUnlisted; }
 
     // The report as Chinese lines, the way the clerk reads and saves it.
     QString text() const;

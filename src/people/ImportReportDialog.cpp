@@ -19,11 +19,14 @@ ImportReportDialog::ImportReportDialog(ImportReport report, QWidget* parent)
     setWindowTitle(QStringLiteral("导入报告"));
     resize(640, 480);
     auto* layout = new QVBoxLayout(this);
-    auto* summary = new QLabel(QStringLiteral("成功导入%1行，跳过%2行。%3。")
-                                   .arg(m_report.imported)
-                                   .arg(m_report.skippedCount())
-                                   .arg(ImportReport::trimmingNote()),
-                               this);
+    QString line = QStringLiteral("成功导入%1行，跳过%2行")
+                       .arg(m_report.imported)
+                       .arg(m_report.skippedCount());
+    if (m_report.flaggedCount() > 0) {
+        line += QStringLiteral("，%1行身份证号未通过校验").arg(m_report.flaggedCount());
+    }
+    auto* summary =
+        new QLabel(line + QStringLiteral("。%1。").arg(ImportReport::trimmingNote()), this);
     summary->setObjectName(QStringLiteral("labImportSummary"));
     layout->addWidget(summary);
     auto* text = new QPlainTextEdit(this);

@@ -155,6 +155,7 @@ void runImport(Connection& cn, const QString& statement, const QString& fieldTex
     description.headers = match.headers;
     description.fields = fields;
     description.sourceColumns = dialog.sourceColumns();
+    description.today = Dialogs::now().date();
 
     QProgressDialog progress(QStringLiteral("正在导入“%1”……").arg(QFileInfo(path).fileName()),
                              QStringLiteral("取消"), 0, 1000, parent);

@@ -87,6 +87,7 @@ private Q_SLOTS:
     void emptyCellsAreNull();
     void rowsWithoutBuildingOrNameAreSkipped_data();
     void rowsWithoutBuildingOrNameAreSkipped();
+    void failedIdentityNumbersAreImportedAndFlagged();
     void valuesTooLongAreReported_data();
     void valuesTooLongAreReported();
     void cancelLeavesMainUntouched_data();
@@ -281,6 +282,33 @@ void TestImportJob::rowsWithoutBuildingOrNameAreSkipped() {
     QCOMPARE(report.imported, qint64(1));
     QCOMPARE(dumpMain(*cn).size(), 1);
     QCOMPARE(field(*cn, QStringLiteral("李四"), QStringLiteral("fh1")), QStringLiteral("01-04"));
+}
+
+// The clerk stores what the paper says: a number that fails the check goes in, flagged.
+void TestImportJob::failedIdentityNumbersAreImportedAndFlagged() {
+    test::TempAppFolder app;
+    auto cn = test::makeSqlCipherDatabase();
+    const QString path = writeCsv(app, QStringLiteral("单位或组楼号,姓名,性别,身份证号码\n"  // 1
+                                                      "1号楼,甲,女,11010519491231002x\n"     // 2
+                                                      "1号楼,乙,女,110105194912310021\n"     // 3
+                                                      "1号楼,丙,女,440524188001010014\n"     // 4
+                                                      "1号楼,丁,,110105202612220011\n"       // 5
+                                                      "1号楼,戊,,\n"));                      // 6
+    auto reader = SpreadsheetReader::open(path);
+    ImportDescription d = describe(*reader, 0);
+    d.today = QDate(2026, 12, 21);
+    const ImportReport report = ImportJob(*cn, *reader, d).run();
+    QCOMPARE(report.imported, qint64(5));
+    QList<QStringList> flagged;
+    for (const ImportReport::Flagged& f : report.flagged) {
+        flagged << QStringList{QString::number(f.row), f.number, f.problem};
+    }
+    QCOMPARE(flagged, (QList<QStringList>{{"3", "110105194912310021", "校验码错误"},
+                                          {"4", "440524188001010014", "性别与号码不符，号码为男性"},
+                                          {"5", "110105202612220011", "出生日期不存在"}}));
+    QVERIFY(report.text().contains(QStringLiteral("身份证号未通过校验：3行（已导入，请核对）")));
+    QVERIFY(
+        report.text().contains(QStringLiteral("第3行：身份证号“110105194912310021”校验码错误")));
 }
 
 void TestImportJob::valuesTooLongAreReported_data() {
