@@ -420,9 +420,8 @@ private Q_SLOTS:
     void identityCheckListsTheFailedNumbers_data() { TESSALY_BOTH_BACKENDS_DATA(); }
     void identityCheckListsTheFailedNumbers() {
         QFETCH(QString, kind);
-        test::TempAppFolder home;
-        TESSALY_OPEN_BACKEND(cn, kind);
-        Fixture f(std::move(cn));
+        Fixture f(kind);
+        TESSALY_REQUIRE_DATABASE(f);
         const struct {
             const char* building;
             const char* name;
@@ -442,7 +441,7 @@ private Q_SLOTS:
                  QString::fromUtf8(p.number)});
         }
         f.search(QStringLiteral("单位或组楼号"), QStringLiteral("1栋"));
-        const QString file = home.file(QStringLiteral("检查.csv"));
+        const QString file = f.folder.file(QStringLiteral("检查.csv"));
         QStringList summary;
         QList<QStringList> rows;
         Dialogs::setNextModal([&](QDialog* d) {

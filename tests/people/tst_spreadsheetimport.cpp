@@ -90,7 +90,9 @@ void TestSpreadsheetImport::clerkImportsAWorkbook() {
     Dialogs::setNextModal([](QDialog* d) {
         QCOMPARE(
             d->findChild<QLabel*>(QStringLiteral("labImportSummary"))->text(),
-            QStringLiteral("成功导入1行，跳过1行。各单元格首尾的空格已去掉，空单元格存为空值。"));
+            QStringLiteral("成功导入1行，跳过1行，1行身份证号未通过校验。"
+                           "各单元格首尾的空格已去掉，空单元格存为空值。"));  // the fixture's
+                                                                              // number is made up
         click(d, "btnSaveReport");
         click(d, "btnCloseReport");
     });
