@@ -3,6 +3,7 @@
 #include "core/AppState.h"
 #include "core/ConfigIni.h"
 #include "data/Connection.h"
+#include "data/PersonLog.h"
 #include "data/Statements.h"
 #include "ui/Named.h"
 #include "ui/SharedRoutines.h"
@@ -210,7 +211,10 @@ void Tfsz_sys::btn2Click() {
         m_cn.exec(sql::clearLinks);
     }
     if (chk_clear2->isChecked()) {
+        Transaction t(m_cn);
+        PersonLog(m_cn).beforeBulk({}, {});
         m_cn.exec(sql::clearPeople);
+        t.commit();
     }
 }
 

@@ -92,6 +92,9 @@ void TFdm::DataModuleCreate() {
 }
 
 bool TFdm::UpgradeSchema() {
+    Transaction additions(*cn);
+    const bool added = Schema::ensureAdditions(*cn);
+    additions.commit();
     if (!tryOpen(*tmpdb3, sql::selectVersion)) {
         cn->exec(sql::createVersionTable(cn->dialect()));
         if (!tryOpen(*tmpdb3, sql::selectVersion)) {
@@ -101,7 +104,7 @@ bool TFdm::UpgradeSchema() {
     tmpdb3->setUpdateTable(QStringLiteral("ver"), QString());
     const QString version = tmpdb3->isEmpty() ? QString() : tmpdb3->text(QStringLiteral("ver"));
     if (version.trimmed() == QLatin1String(Schema::kVersion)) {
-        return false;
+        return added;
     }
     tmpdb3->edit();
     tmpdb3->setValue(QStringLiteral("ver"), QString::fromLatin1(Schema::kVersion));

@@ -20,8 +20,9 @@ public:
     ~TFdm() override;
 
     // The version check of an opened database: creates ver when missing, and on any other
-    // version than the current one records it and gives every building 8 by 8. True when it
-    // upgraded, so the caller can say so.
+    // version than the current one records it and gives every building 8 by 8. Adds the
+    // history table and status columns an older database lacks. True when it upgraded, so the
+    // caller can say so.
     bool UpgradeSchema();
 
     // "数据库连接失败！" and a line with the cause, once connecting failed.

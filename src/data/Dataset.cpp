@@ -1,9 +1,11 @@
 #include "data/Dataset.h"
 
 #include "data/DbError.h"
+#include "data/PersonLog.h"
 #include "data/PersonRecord.h"
 
 #include <QRegularExpression>
+#include <optional>
 
 namespace tessaly {
 
@@ -283,10 +285,22 @@ void Dataset::postInsert() {
                             ? QStringLiteral("insert into %1 default values").arg(m_table)
                             : QStringLiteral("insert into %1(%2) values(%3)")
                                   .arg(m_table, columns.join(','), marks.join(','));
+    std::optional<Transaction> logged;
+    if (PersonLog::covers(m_table)) {
+        logged.emplace(*m_cn);
+    }
     const qint64 id = keyCol >= 0 ? m_cn->insert(sql, values, m_key) : (m_cn->exec(sql, values), 0);
+    if (logged) {
+        PersonLog(*m_cn).inserted(id, columns, values);
+        logged->commit();
+    }
     if (keyCol >= 0) {
         m_buffer[keyCol] = id;
     }
+}
+
+qint64 Dataset::currentKey() const {
+    return m_keyCol >= 0 ? m_original.value(m_keyCol).toLongLong() : 0;
 }
 
 QString Dataset::whereForCurrent(Params& params) const {
@@ -318,18 +332,31 @@ void Dataset::postEdit() {
     requireKey();
     requirePerson();
     QStringList sets;
+    QStringList fields;
+    Params before;
     Params values;
     for (int c = 0; c < m_rows.columnCount(); ++c) {
         if (m_changed[c]) {
-            sets << m_rows.columns().at(c) + QStringLiteral("=?");
+            fields << m_rows.columns().at(c);
+            sets << fields.last() + QStringLiteral("=?");
+            before << m_original[c];
             values << m_buffer[c];
         }
     }
+    const Params after = values;
     const QString where = whereForCurrent(values);
+    std::optional<Transaction> logged;
+    if (PersonLog::covers(m_table)) {
+        logged.emplace(*m_cn);
+    }
     // No row changed: another workstation (or clearing the register) removed it meanwhile.
     if (m_cn->exec(QStringLiteral("update %1 set %2 where %3").arg(m_table, sets.join(','), where),
                    values) == 0) {
         throw AppError(QStringLiteral("保存数据失败：") + QString::fromUtf8(kRowGone));
+    }
+    if (logged) {
+        PersonLog(*m_cn).updated(currentKey(), fields, before, after);
+        logged->commit();
     }
 }
 
@@ -369,8 +396,16 @@ void Dataset::remove() {
     m_original = m_rows.rowValues(m_current);
     Params values;
     const QString where = whereForCurrent(values);
+    std::optional<Transaction> logged;
+    if (PersonLog::covers(m_table)) {
+        logged.emplace(*m_cn);
+    }
     if (m_cn->exec(QStringLiteral("delete from %1 where %2").arg(m_table, where), values) == 0) {
         throw AppError(QStringLiteral("删除数据失败：") + QString::fromUtf8(kRowGone));
+    }
+    if (logged) {
+        PersonLog(*m_cn).removed(currentKey(), m_rows.columns(), m_original);
+        logged->commit();
     }
     const int row = m_current;
     Q_EMIT rowAboutToBeRemoved(row);

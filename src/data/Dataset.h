@@ -98,6 +98,8 @@ private:
     void postEdit();
     void deduceTable();
     QString whereForCurrent(Params& params) const;
+    // The key of the record being posted or removed, 0 without one.
+    qint64 currentKey() const;
 
     Connection* m_cn = nullptr;
     QString m_sql;

@@ -36,6 +36,11 @@ inline constexpr std::array<PeopleColumn, 20> kPeopleColumns{{
     {"bzb1", "备注", "备 注", 200},
 }};
 
+// Beside the twenty: a person's status (empty while living here, else 迁出 or 死亡) and the day
+// it changed. Neither is one of the register's columns.
+inline constexpr const char* kStatusField = "zt1";
+inline constexpr const char* kStatusDateField = "ztrq1";
+
 // The import's description of main, as handed to inport_from_xls.
 inline constexpr const char* kImportFields =
     "dwhzlh1,fh1,fz1,xm1,sfzz1,xb1,yhzgx1,sfzh1,hkszd1,mz1,whcd1,hyzk1,jhsj1,bycs1,hc1,zy1,fwcs1,"

@@ -1,6 +1,7 @@
 #include "data/Schema.h"
 
 #include "data/PeopleColumns.h"
+#include "data/PersonLog.h"
 #include "data/Statements.h"
 
 #include <QStringList>
@@ -34,8 +35,22 @@ void Schema::createTables(Connection& cn) {
     cn.exec(QStringLiteral("create table labels1(id %1, aHint varchar(100), BmpFile varchar(100))")
                 .arg(d == Dialect::SQLite ? QStringLiteral("integer primary key")
                                           : QStringLiteral("serial primary key")));
+    ensureAdditions(cn);
     ensureIndexes(cn);
     tx.commit();
+}
+
+bool Schema::ensureAdditions(Connection& cn) {
+    bool added = PersonLog::ensureTable(cn);
+    const QStringList present = cn.query(sql::importTemplate).columns();
+    for (const char* column : {kStatusField, kStatusDateField}) {
+        const QString name = QString::fromLatin1(column);
+        if (!present.contains(name, Qt::CaseInsensitive)) {
+            cn.exec(QStringLiteral("alter table main add column %1 varchar(20)").arg(name));
+            added = true;
+        }
+    }
+    return added;
 }
 
 void Schema::ensureIndexes(Connection& cn) {

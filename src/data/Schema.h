@@ -11,6 +11,10 @@ public:
 
     // Creates dwb, main, ver (with the current version) and labels1 with their indexes.
     static void createTables(Connection& cn);
+    // Adds what later versions keep beside the four tables where it is missing: the history
+    // table main_log and main's status columns. Existing rows stay as they are. Returns
+    // whether anything was added.
+    static bool ensureAdditions(Connection& cn);
     // Creates the indexes the lookups rely on where they are missing.
     static void ensureIndexes(Connection& cn);
     // A database of this program holds main and dwb; nothing else may be written to or

@@ -5,6 +5,7 @@
 #include "core/Errors.h"
 #include "core/ImagePath.h"
 #include "data/PeopleColumns.h"
+#include "data/PersonLog.h"
 #include "data/Schema.h"
 #include "data/SqlCipherConnection.h"
 #include "data/Statements.h"
@@ -80,13 +81,14 @@ void fillDatabase(Connection& cn, const DemoCommunity& c) {
                                       b.floors, b.roomsPerFloor, b.name});
     }
     const QString insertPerson = insertPersonStatement();
+    PersonLog log(cn);
     for (const DemoCommunity::Resident& r : c.residents()) {
         Params values;
         values.reserve(20);
         for (const QString& v : r.columns()) {
             values << v;
         }
-        cn.exec(insertPerson, values);
+        log.imported(cn.insert(insertPerson, values));
     }
     tx.commit();
 }

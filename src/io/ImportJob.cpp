@@ -4,6 +4,7 @@
 #include "core/IdentityNumber.h"
 #include "data/Connection.h"
 #include "data/PeopleColumns.h"
+#include "data/PersonLog.h"
 #include "data/PersonRecord.h"
 #include "data/Statements.h"
 #include "io/HeaderMatcher.h"
@@ -118,6 +119,7 @@ ImportReport ImportJob::run(const Progress& progress) {
     report.sheetName = m_reader.sheetNames().value(m_d.sheet);
 
     Transaction tx(m_cn);
+    PersonLog log(m_cn);
     loadIdentityNumbers();
     qint64 rowsRead = 0;
     qint64 dataRows = 0;
@@ -129,7 +131,7 @@ ImportReport ImportJob::run(const Progress& progress) {
                                               "请把文件分成几个再导入。")
                                    .arg(kMaxRows));
             }
-            importRow(row, report);
+            importRow(row, report, log);
         }
         return !progress || progress(row.permille, rowsRead);
     });
@@ -144,7 +146,7 @@ ImportReport ImportJob::run(const Progress& progress) {
     return report;
 }
 
-void ImportJob::importRow(const SheetRow& row, ImportReport& report) {
+void ImportJob::importRow(const SheetRow& row, ImportReport& report, PersonLog& log) {
     QStringList values;
     values.reserve(m_d.fields.size());
     bool blank = true;
@@ -166,7 +168,7 @@ void ImportJob::importRow(const SheetRow& row, ImportReport& report) {
     for (const QString& v : std::as_const(values)) {
         params << (v.isEmpty() ? QVariant() : QVariant(v));
     }
-    m_cn.exec(m_insert, params);
+    log.imported(m_cn.insert(m_insert, params));
     ++report.imported;
     if (m_identity >= 0 && !values[m_identity].isEmpty()) {
         m_inFile.insert(identityKey(values[m_identity]), row.number);

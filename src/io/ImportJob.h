@@ -10,6 +10,7 @@
 namespace tessaly {
 
 class Connection;
+class PersonLog;
 class SpreadsheetReader;
 struct PeopleColumn;
 struct SheetRow;
@@ -41,7 +42,7 @@ private:
     void prepare();
     void loadIdentityNumbers();
     // Inserts one data row or adds it to the report's skipped rows.
-    void importRow(const SheetRow& row, ImportReport& report);
+    void importRow(const SheetRow& row, ImportReport& report, PersonLog& log);
     // Why the row stays out, or an empty text.
     QString reasonToSkip(const SheetRow& row, const QStringList& values) const;
 

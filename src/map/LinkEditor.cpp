@@ -4,6 +4,7 @@
 #include "core/ImagePath.h"
 #include "core/Text.h"
 #include "data/DataModule.h"
+#include "data/PersonLog.h"
 #include "data/Statements.h"
 #include "map/LinkNameRules.h"
 #include "map/MapNavigator.h"
@@ -238,6 +239,8 @@ void LinkEditor::RenameLinkRecords(PictureBox* marker, const QString& oldName,
         // The people name their building, so they follow it.
         Transaction t(cn);
         cn.exec(sql::renameBuilding, {newName, floors, households, newName, id});
+        PersonLog(cn).beforeBulk(QStringLiteral(" where dwhzlh1=?"), {oldName},
+                                 QStringLiteral("dwhzlh1"), newName);
         cn.exec(sql::renamePeopleBuilding, {newName, oldName});
         t.commit();
     } else {

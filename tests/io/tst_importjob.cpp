@@ -150,6 +150,12 @@ void TestImportJob::importsSpreadsheets() {
         stored << rs.text(r, 0);
     }
     QCOMPARE(stored, names);
+    // One history row per imported person, under the person's key.
+    QCOMPARE(cn->query(QStringLiteral("select count(*) from main_log l join main m on "
+                                      "m.id=l.person_id where l.action='import'"))
+                 .value(0, 0)
+                 .toInt(),
+             int(names.size()));
 
     if (file.startsWith(QLatin1String("people"))) {
         QCOMPARE(field(*cn, QStringLiteral("张三"), QStringLiteral("dwhzlh1")),
@@ -358,7 +364,7 @@ void TestImportJob::failureLeavesMainUntouched_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("failure");
     for (const char* kind : {"MDB", "SQL"}) {
-        for (const char* failure : {"database", "file"}) {
+        for (const char* failure : {"database", "history", "file"}) {
             QTest::newRow(qPrintable(
                 QStringLiteral("%1 %2").arg(QLatin1String(kind), QLatin1String(failure))))
                 << QString::fromLatin1(kind) << QString::fromLatin1(failure);
@@ -380,9 +386,12 @@ void TestImportJob::failureLeavesMainUntouched() {
         csv += QStringLiteral("丁,\"1号楼");  // cut inside quotes
     }
     auto reader = SpreadsheetReader::open(writeCsv(app, csv));
-    // The third insert fails, as with a server that goes away or a full disk.
+    // Each person is two writes, the row and its history. The third person fails, or the
+    // history of the second: a change and its history go together.
     test::SpyConnection failing(*cn);
-    failing.failingWrite = failure == QLatin1String("database") ? 3 : 0;
+    failing.failingWrite = failure == QLatin1String("database")  ? 5
+                           : failure == QLatin1String("history") ? 4
+                                                                 : 0;
     ImportJob job(failing, *reader, describe(*reader, 0, 2));
     QString message;
     try {
@@ -392,6 +401,7 @@ void TestImportJob::failureLeavesMainUntouched() {
     }
     QVERIFY2(!message.isEmpty(), "the failure must reach the caller");
     QCOMPARE(dumpMain(*cn), before);
+    QCOMPARE(cn->query(QStringLiteral("select count(*) from main_log")).value(0, 0).toInt(), 0);
 }
 
 void TestImportJob::onlyColumnsOfMain() {
