@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QToolButton>
 
 using namespace tessaly;
@@ -262,9 +263,17 @@ void tst_SettingsWindow::clearing() {
 
     QTest::mouseClick(w.btn2, Qt::LeftButton);
 
+    // The history of the cleared people goes with their removal.
+    const QStringList history = cn.executed.filter(QRegularExpression("^insert into main_log"));
+    QCOMPARE(history.size(), executed.contains("delete from main ") ? 1 : 0);
+    for (const QString& h : history) {
+        cn.executed.removeOne(h);
+    }
     QCOMPARE(cn.executed, executed);
     QCOMPARE(count(cn, "dwb"), executed.contains("delete from dwb ") ? 0 : 2);
     QCOMPARE(count(cn, "main"), executed.contains("delete from main ") ? 0 : 2);
+    QCOMPARE(count(cn, "main_log where action='delete'"),
+             executed.contains("delete from main ") ? 2 : 0);
     const bool asked = links || people;
     QCOMPARE(Dialogs::records().size(), asked ? 1 : 0);
     if (asked) {
