@@ -3,6 +3,8 @@
 #include "people/HouseholdGridView.h"
 #include "people/HouseholdLabelAccessible.h"
 
+#include <utility>
+
 namespace tessaly {
 
 namespace {
@@ -21,6 +23,17 @@ HouseholdGridAccessible::HouseholdGridAccessible(HouseholdGridView* view)
 
 HouseholdGridAccessible::~HouseholdGridAccessible() {
     for (QAccessible::Id id : std::as_const(m_children)) {
+        QAccessible::deleteAccessibleInterface(id);
+    }
+}
+
+void HouseholdGridAccessible::dropChildren() {
+    const QHash<int, QAccessible::Id> children = std::exchange(m_children, {});
+    for (QAccessible::Id id : children) {
+        if (QAccessibleInterface* child = QAccessible::accessibleInterface(id)) {
+            QAccessibleEvent gone(child, QAccessible::ObjectDestroyed);
+            QAccessible::updateAccessibility(&gone);
+        }
         QAccessible::deleteAccessibleInterface(id);
     }
 }

@@ -21,6 +21,9 @@ public:
     QAccessibleInterface* child(int index) const override;
     int indexOfChild(const QAccessibleInterface* child) const override;
     QAccessibleInterface* childAt(int x, int y) const override;
+    // Forgets the children made so far, telling the bridge they are gone; called when the
+    // grid is rebuilt.
+    void dropChildren();
 
 private:
     HouseholdGridView* view() const;

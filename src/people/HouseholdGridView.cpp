@@ -13,6 +13,9 @@
 namespace tessaly {
 
 HouseholdGridView::HouseholdGridView(QWidget* parent) : QWidget(parent) {
+    // With the bridge active the first change below already makes the interface, and it is
+    // kept: the factory must be there before.
+    HouseholdGridAccessible::install();
     setObjectName(QStringLiteral("HouseholdGridView"));
     setAccessibleName(QStringLiteral("住户列表"));
     setMouseTracking(true);
@@ -20,7 +23,6 @@ HouseholdGridView::HouseholdGridView(QWidget* parent) : QWidget(parent) {
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
-    HouseholdGridAccessible::install();
     resize(1, 1);
 }
 
@@ -38,6 +40,12 @@ void HouseholdGridView::setElements(QList<HouseholdElement> elements) {
     unsetCursor();
     update();
     if (QAccessible::isActive()) {
+        // Children that a reader has met stand for rooms that are gone; it is told so and
+        // meets new ones.
+        if (auto* grid = dynamic_cast<HouseholdGridAccessible*>(
+                QAccessible::queryAccessibleInterface(this))) {
+            grid->dropChildren();
+        }
         QAccessibleEvent reorder(this, QAccessible::ObjectReorder);
         QAccessible::updateAccessibility(&reorder);
     }
