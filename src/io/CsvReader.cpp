@@ -4,7 +4,6 @@
 
 #include <QIODevice>
 #include <QRegularExpression>
-#include <QStringDecoder>
 #include <cmath>
 
 namespace tessaly {
@@ -14,10 +13,6 @@ namespace {
 constexpr qint64 kChunk = 1 << 16;
 // The lines looked at to choose the delimiter.
 constexpr int kSampleLines = 20;
-
-QStringDecoder makeDecoder(bool gb18030, QStringConverter::Encoding encoding) {
-    return gb18030 ? QStringDecoder("GB18030") : QStringDecoder(encoding);
-}
 
 }  // namespace
 
@@ -39,64 +34,15 @@ CsvReader::CsvReader(std::unique_ptr<QIODevice> device, const QString& sheetName
     if (!m_device || !m_device->isOpen() || !m_device->isReadable()) {
         throw AppError(QStringLiteral("无法读取文件。"));
     }
-    detectEncoding();
+    m_text = TextEncoding::detect(*m_device);
     detectDelimiter();
 }
 
 CsvReader::~CsvReader() = default;
 
-void CsvReader::detectEncoding() {
-    m_device->seek(0);
-    const QByteArray head = m_device->peek(4);
-    if (head.startsWith("\xEF\xBB\xBF")) {
-        m_encoding = QStringConverter::Utf8;
-        m_bomLength = 3;
-    } else if (head.startsWith("\xFF\xFE")) {
-        m_encoding = QStringConverter::Utf16LE;
-        m_bomLength = 2;
-    } else if (head.startsWith("\xFE\xFF")) {
-        m_encoding = QStringConverter::Utf16BE;
-        m_bomLength = 2;
-    }
-    const bool utf16 = m_bomLength == 2;
-    // Only UTF-16 has zero bytes in text; elsewhere they mean a binary file.
-    QStringDecoder utf8(QStringConverter::Utf8);
-    QList<QChar> buffer(kChunk + 4);
-    bool any = false;
-    m_device->seek(m_bomLength);
-    while (true) {
-        const QByteArray chunk = m_device->read(kChunk);
-        if (chunk.isEmpty()) {
-            break;
-        }
-        if (!utf16 && chunk.contains('\0')) {
-            throw AppError(QStringLiteral("文件含有二进制内容，不是CSV或文本文件，可能已损坏。"));
-        }
-        if (!any) {
-            for (char c : chunk) {
-                if (!QChar::isSpace(uchar(c)) && c != '\0') {
-                    any = true;
-                    break;
-                }
-            }
-        }
-        if (m_bomLength == 0 && !utf8.hasError()) {
-            utf8.appendToBuffer(buffer.data(), chunk);
-        }
-    }
-    if (!any) {
-        throw AppError(QStringLiteral("文件是空的，没有可导入的数据。"));
-    }
-    // A character cut off at the very end is a truncated UTF-8 file, not another encoding.
-    if (m_bomLength == 0 && utf8.hasError()) {
-        m_gb18030 = true;
-    }
-    m_device->seek(0);
-}
-
 void CsvReader::detectDelimiter() {
-    m_device->seek(m_bomLength);
-    QStringDecoder decoder = makeDecoder(m_gb18030, m_encoding);
+    m_device->seek(m_text.bomLength);
+    QStringDecoder decoder = m_text.decoder();
     const QString sample = decoder.decode(m_device->read(kChunk));
     m_device->seek(0);
     qint64 commas = 0;
@@ -125,8 +71,8 @@ bool CsvReader::readRows(int sheet, const RowSink& sink) {
         throw AppError(QStringLiteral("文本文件只有一个工作表。"));
     }
     const qint64 size = qMax<qint64>(1, m_device->size());
-    m_device->seek(m_bomLength);
-    QStringDecoder decoder = makeDecoder(m_gb18030, m_encoding);
+    m_device->seek(m_text.bomLength);
+    QStringDecoder decoder = m_text.decoder();
 
     SheetRow row;
     qint64 record = 1;  // number of the record being read
@@ -177,7 +123,7 @@ bool CsvReader::readRows(int sheet, const RowSink& sink) {
         return go;
     };
 
-    qint64 consumed = m_bomLength;
+    qint64 consumed = m_text.bomLength;
     while (true) {
         const QByteArray bytes = m_device->read(kChunk);
         if (bytes.isEmpty()) {

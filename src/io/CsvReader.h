@@ -1,8 +1,8 @@
 #pragma once
 
 #include "io/SpreadsheetReader.h"
+#include "io/TextEncoding.h"
 
-#include <QStringConverter>
 #include <memory>
 
 class QIODevice;
@@ -22,8 +22,8 @@ public:
     bool readRows(int sheet, const RowSink& sink) override;
 
     QChar delimiter() const { return m_delimiter; }
-    QStringConverter::Encoding encoding() const { return m_encoding; }
-    bool isGb18030() const { return m_gb18030; }
+    QStringConverter::Encoding encoding() const { return m_text.encoding; }
+    bool isGb18030() const { return m_text.gb18030; }
 
     // A number in scientific form of 16 or more digits ("1.10101E+17"): flagged as lost.
     static bool isRoundedNumber(const QString& text);
@@ -33,14 +33,11 @@ public:
     static constexpr int kMaxColumns = 16384;
 
 private:
-    void detectEncoding();
     void detectDelimiter();
 
     std::unique_ptr<QIODevice> m_device;
     QString m_sheetName;
-    QStringConverter::Encoding m_encoding = QStringConverter::Utf8;
-    bool m_gb18030 = false;
-    qint64 m_bomLength = 0;
+    TextEncoding m_text;
     QChar m_delimiter = ',';
 };
 

@@ -2,11 +2,13 @@
 
 #include "core/Errors.h"
 #include "io/CsvReader.h"
+#include "io/HtmlTableReader.h"
 #include "io/XlsReader.h"
 #include "io/XlsxReader.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace tessaly {
 
@@ -26,6 +28,20 @@ bool isEncryptedPackage(QFile& file) {
         tail = chunk.right(name.size());
     }
     return false;
+}
+
+// Enough of a file's start to tell a page or text from a binary file.
+constexpr qint64 kSniffBytes = 1 << 16;
+
+// Text has no zero bytes outside UTF-16 and no control characters other than blanks.
+bool isText(const QByteArray& head) {
+    if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF")) {
+        return true;
+    }
+    return std::none_of(head.begin(), head.end(), [](char c) {
+        const auto u = uchar(c);
+        return u < 0x20 && u != '\t' && u != '\n' && u != '\r' && u != '\f';
+    });
 }
 
 }  // namespace
@@ -54,8 +70,14 @@ std::unique_ptr<SpreadsheetReader> SpreadsheetReader::open(const QString& path) 
     if (magic.startsWith("PK\x03\x04") || magic.startsWith("PK\x05\x06")) {
         return std::make_unique<XlsxReader>(std::move(file));
     }
-    if (suffix == QLatin1String("csv") || suffix == QLatin1String("txt")) {
-        const QString sheet = QFileInfo(path).completeBaseName();
+    // Web systems hand out web pages and tab-separated text as "Excel" files: the content
+    // decides, whatever the name ends in.
+    const QString sheet = QFileInfo(path).completeBaseName();
+    const QByteArray head = file->peek(kSniffBytes);
+    if (HtmlTableReader::looksLikeHtml(head)) {
+        return std::make_unique<HtmlTableReader>(std::move(file), sheet);
+    }
+    if (suffix == QLatin1String("csv") || suffix == QLatin1String("txt") || isText(head)) {
         return std::make_unique<CsvReader>(std::move(file), sheet);
     }
     if (suffix == QLatin1String("xlsx")) {
@@ -64,7 +86,7 @@ std::unique_ptr<SpreadsheetReader> SpreadsheetReader::open(const QString& path) 
     if (suffix == QLatin1String("xls")) {
         throw AppError(QStringLiteral("文件不是有效的Excel 97-2003工作簿（.xls），可能已损坏。"));
     }
-    throw AppError(QStringLiteral("不支持这种文件，请选择.xls、.xlsx、.csv或.txt文件。"));
+    throw AppError(QStringLiteral("不支持这种文件，请选择.xls、.xlsx、.csv、.txt或网页文件。"));
 }
 
 }  // namespace tessaly

@@ -28,7 +28,8 @@ public:
     // of a sheet for its preview, so this bounds its memory whatever the file holds.
     static constexpr qint64 kMaxRowChars = 1 << 20;
 
-    // Picks the reader by the file's content, and by its extension for text files.
+    // Picks the reader by the file's content: a workbook, a web page with tables, or text
+    // (any other .csv or .txt too, which the text reader then refuses with its reason).
     static std::unique_ptr<SpreadsheetReader> open(const QString& path);
 
 protected:

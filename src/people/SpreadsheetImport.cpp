@@ -27,8 +27,8 @@ namespace tessaly {
 namespace {
 
 const QString kFilter = QStringLiteral(
-    "电子表格和文本文件|*.xls *.xlsx *.csv *.txt|Excel 97-2003 工作簿|*.xls|Excel 工作簿|*.xlsx|"
-    "CSV 文件|*.csv|文本文件|*.txt");
+    "电子表格和文本文件|*.xls *.xlsx *.csv *.txt *.htm *.html|Excel 97-2003 工作簿|*.xls|"
+    "Excel 工作簿|*.xlsx|CSV 文件|*.csv|文本文件|*.txt|网页文件|*.htm *.html");
 const QString kFolderKey = QStringLiteral("folder");
 
 QStringList splitList(const QString& text) {

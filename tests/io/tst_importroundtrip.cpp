@@ -3,6 +3,7 @@
 #include "data/PeopleColumns.h"
 #include "io/CsvWriter.h"
 #include "io/HeaderMatcher.h"
+#include "io/HtmlWriter.h"
 #include "io/ImportJob.h"
 #include "io/SpreadsheetReader.h"
 #include "io/TabTextWriter.h"
@@ -75,6 +76,9 @@ std::unique_ptr<ExportWriter> writerFor(const QString& format) {
     if (format == QLatin1String("csv")) {
         return std::make_unique<CsvWriter>();
     }
+    if (format == QLatin1String("htm")) {
+        return std::make_unique<HtmlWriter>();
+    }
     return std::make_unique<TabTextWriter>();
 }
 
@@ -106,7 +110,7 @@ void TestImportRoundTrip::exportThenImport_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("format");
     for (const char* kind : {"MDB", "SQL"}) {
-        for (const char* format : {"xls", "xlsx", "csv", "txt"}) {
+        for (const char* format : {"xls", "xlsx", "csv", "txt", "htm"}) {
             QTest::newRow(
                 qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(kind), QLatin1String(format))))
                 << QString::fromLatin1(kind) << QString::fromLatin1(format);
@@ -146,8 +150,9 @@ void TestImportRoundTrip::exportThenImport() {
 
     QCOMPARE(report.skipped.size(), 0);
     QList<QStringList> expected = kPeople;
-    if (format == QLatin1String("csv") || format == QLatin1String("txt")) {
-        // The text reader takes CR LF inside a quoted field as one line break, as Excel does.
+    if (format == QLatin1String("csv") || format == QLatin1String("txt") ||
+        format == QLatin1String("htm")) {
+        // Text and pages hold CR LF inside a cell as one line break, as Excel does.
         for (QStringList& row : expected) {
             row.replaceInStrings(QStringLiteral("\r\n"), QStringLiteral("\n"));
         }

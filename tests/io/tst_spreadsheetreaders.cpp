@@ -4,6 +4,7 @@
 #include "core/Errors.h"
 #include "core/TextCodec.h"
 #include "io/CsvReader.h"
+#include "io/HtmlTableReader.h"
 #include "io/SpreadsheetNumber.h"
 #include "io/SpreadsheetReader.h"
 #include "io/XlsWriter.h"
@@ -92,6 +93,10 @@ private Q_SLOTS:
     void serialDates();
     void formatCodes_data();
     void formatCodes();
+    void htmlTables_data();
+    void htmlTables();
+    void contentDecidesTheReader_data();
+    void contentDecidesTheReader();
     void badInput_data();
     void badInput();
     void hugeCell_data();
@@ -468,6 +473,133 @@ void TestSpreadsheetReaders::formatCodes() {
     QCOMPARE(int(SpreadsheetNumber::classify(code)), format);
 }
 
+// A row as "number: cell|cell|...".
+QStringList rowTexts(const QList<SheetRow>& rows) {
+    QStringList out;
+    for (const SheetRow& r : rows) {
+        out << QStringLiteral("%1: %2").arg(r.number).arg(r.cells.join(u'|'));
+    }
+    return out;
+}
+
+void TestSpreadsheetReaders::htmlTables_data() {
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<QStringList>("sheets");
+    QTest::addColumn<int>("sheet");
+    QTest::addColumn<QStringList>("rows");
+
+    const QStringList one{QStringLiteral("page")};
+    // What web systems write: Excel's namespaces, a charset in the head, a title row over
+    // every column, the source indented, entities, breaks inside a cell.
+    QTest::newRow("web system export in GB2312")
+        << textcodec::toGb18030(QStringLiteral(
+               "<html xmlns:x=\"urn:schemas-microsoft-com:office:excel\">\r\n<head>\r\n"
+               "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">\r\n"
+               "<style>td{mso-number-format:\"\\@\"} /* <td>x</td> */</style>\r\n"
+               "<script>var s = \"<table><tr><td>no</td></tr></table>\";</script>\r\n"
+               "</head><body><!-- <table><tr><td>comment</td></tr></table> -->\r\n"
+               "<table border=1>\r\n"
+               "  <tr><td colspan=\"3\" align=center>人口登记表</td></tr>\r\n"
+               "  <tr><th>姓名</th><th>身份证号</th><th>备注</th></tr>\r\n"
+               "  <tr>\r\n    <td>\r\n      张三\r\n    </td>\r\n"
+               "    <td x:str>110101199003078515</td>\r\n"
+               "    <td>多行<br style='mso-data-placement:same-cell'/>备注&nbsp;&amp;&lt;b&gt;"
+               "&#20013;&#x6587;&bogus; a &lt b</td>\r\n  </tr>\r\n"
+               "  <tr><td></td><td></td><td>&nbsp;</td></tr>\r\n"
+               "  <tr><td>李　四</td><td>0012</td><td>句一<p>句二</p>句三</td></tr>\r\n"
+               "</table></body></html>"))
+        << one << 0
+        << QStringList{"1: 人口登记表", "2: 姓名|身份证号|备注",
+                       "3: 张三|110101199003078515|多行\n备注 &<b>中文&bogus; a < b", "4: || ",
+                       "5: 李　四|0012|句一\n句二\n句三"};
+    QTest::newRow("rowspan repeats the text below, colspan takes its columns")
+        << QByteArray(
+               "<table><tr><td>楼</td><td>房</td><td>名</td><td>注</td></tr>"
+               "<tr><td rowspan=3>1号楼</td><td colspan='2'>01</td><td>a</td></tr>"
+               "<tr><td>02</td><td>乙</td><td rowspan=\"2\">b</td></tr>"
+               "<tr><td>03</td><td>丙</td></tr>"
+               "<tr><td>2号楼</td></tr></table>")
+        << one << 0
+        << QStringList{"1: 楼|房|名|注", "2: 1号楼|01||a", "3: 1号楼|02|乙|b", "4: 1号楼|03|丙|b",
+                       "5: 2号楼"};
+    QTest::newRow("blanks kept, source line breaks not; pre keeps them all")
+        << QByteArray(
+               "<table><tr><td>  两端  </td><td>制表\t符</td>"
+               "<td><pre>  a\n  b  </pre></td><td>x\n   y</td></tr></table>")
+        << one << 0 << QStringList{"1:   两端  |制表\t符|  a\n  b  |x y"};
+    QTest::newRow("cells and rows without their end tags, no tr at all")
+        << QByteArray("\xEF\xBB\xBF<TABLE><TD>甲<TD>乙<TR><TD>丙</TABLE>") << one << 0
+        << QStringList{"1: 甲|乙", "2: 丙"};
+    QTest::newRow("a layout table around two tables with data")
+        << QByteArray(
+               "<table><tr><td><table><tr><td>名单一</td></tr></table></td>"
+               "<td><table><tr><td>名单二</td></tr><tr><td>王五</td></tr></table></td>"
+               "</tr></table>")
+        << QStringList{"表格1", "表格2"} << 1 << QStringList{"1: 名单二", "2: 王五"};
+    QByteArray utf16("\xFF\xFE");
+    const QString page = QStringLiteral("<table><tr><td>𪚥😀</td></tr></table>");
+    utf16.append(reinterpret_cast<const char*>(page.utf16()), page.size() * 2);
+    QTest::newRow("UTF-16 with its BOM") << utf16 << one << 0 << QStringList{"1: 𪚥😀"};
+}
+
+void TestSpreadsheetReaders::htmlTables() {
+    QFETCH(QByteArray, page);
+    QFETCH(QStringList, sheets);
+    QFETCH(int, sheet);
+    QFETCH(QStringList, rows);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("page.xls"));
+    writeBytes(path, page);
+    auto reader = SpreadsheetReader::open(path);
+    QCOMPARE(reader->sheetNames(), sheets);
+    QCOMPARE(rowTexts(readSheet(*reader, sheet)), rows);
+    // A sink that stops is obeyed.
+    int seen = 0;
+    QVERIFY(!reader->readRows(sheet, [&seen](const SheetRow&) { return ++seen < 1; }));
+    QCOMPARE(seen, 1);
+}
+
+void TestSpreadsheetReaders::contentDecidesTheReader_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("rows");
+
+    const QByteArray page(
+        "<table><tr><td>姓名</td><td>房号</td></tr><tr><td>张三</td><td>0101</td>"
+        "</tr></table>");
+    const QByteArray tabs("姓名\t房号\r\n张三\t0101\r\n");
+    const QStringList expect{"1: 姓名|房号", "2: 张三|0101"};
+    for (const char* name : {"a.xls", "a.xlsx", "a.csv", "a.txt", "a.htm", "a"}) {
+        QTest::newRow(qPrintable(QStringLiteral("page named %1").arg(QLatin1String(name))))
+            << QString::fromLatin1(name) << page << expect;
+        QTest::newRow(qPrintable(QStringLiteral("tab text named %1").arg(QLatin1String(name))))
+            << QString::fromLatin1(name) << tabs << expect;
+    }
+    QTest::newRow("GB18030 tab text named .xls")
+        << QStringLiteral("a.xls") << textcodec::toGb18030(QString::fromUtf8(tabs)) << expect;
+    QTest::newRow("page after blanks and a BOM, doctype first")
+        << QStringLiteral("a.xls") << "\xEF\xBB\xBF \r\n<!DOCTYPE html><HTML>" + page << expect;
+    QTest::newRow("comma text named .xls")
+        << QStringLiteral("a.xls") << QByteArray("姓名,房号\n张三,0101\n") << expect;
+    QTest::newRow("text that starts with markup but is no page")
+        << QStringLiteral("a.csv") << QByteArray("<b>姓名</b>,房号\n张三,0101\n")
+        << QStringList{"1: <b>姓名</b>|房号", "2: 张三|0101"};
+}
+
+void TestSpreadsheetReaders::contentDecidesTheReader() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, rows);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    writeBytes(path, bytes);
+    auto reader = SpreadsheetReader::open(path);
+    QCOMPARE(reader->sheetNames().size(), 1);
+    QCOMPARE(rowTexts(readSheet(*reader, 0)), rows);
+}
+
 void TestSpreadsheetReaders::badInput_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");
@@ -539,8 +671,24 @@ void TestSpreadsheetReaders::badInput_data() {
     QTest::newRow("zip that is no workbook")
         << QStringLiteral("x.xlsx") << QByteArray("PK\x03\x04garbage", 11)
         << QStringLiteral("不是有效的Excel工作簿");
-    QTest::newRow("text named .xls") << QStringLiteral("x.xls") << QByteArray("姓名,房号\n")
-                                     << QStringLiteral("不是有效的Excel 97-2003工作簿");
+    QTest::newRow("binary named .xls")
+        << QStringLiteral("x.xls") << QByteArray("\x01\x02\x03xyz", 6)
+        << QStringLiteral("不是有效的Excel 97-2003工作簿");
+    QTest::newRow("page without a table")
+        << QStringLiteral("x.xls") << QByteArray("<html><body><p>姓名 张三</p></body></html>")
+        << QStringLiteral("没有含数据的表格");
+    QTest::newRow("page with empty tables")
+        << QStringLiteral("x.htm")
+        << QByteArray("<table><tr><td>\r\n  </td></tr></table><table></table>")
+        << QStringLiteral("没有含数据的表格");
+    QTest::newRow("page cell beyond the limit")
+        << QStringLiteral("x.xls")
+        << "<table><tr><td>" + QByteArray(HtmlTableReader::kMaxCellChars + 1, 'x') +
+               "</td></tr></table>"
+        << QStringLiteral("单元格内容过长");
+    QTest::newRow("page tables nested without end")
+        << QStringLiteral("x.xls") << QByteArray("<table><tr><td>").repeated(100)
+        << QStringLiteral("表格嵌套过深");
     QTest::newRow("binary named .csv")
         << QStringLiteral("x.csv") << QByteArray("a,b\0c\n", 6) << QStringLiteral("二进制");
     QTest::newRow("CSV cut inside quotes")
