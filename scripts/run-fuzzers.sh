@@ -11,13 +11,13 @@ seconds=${FUZZ_SECONDS:-20}
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTESSALY_FUZZ=ON -DTESSALY_WEBENGINE=OFF >/dev/null
-ninja -C "$build" fuzz_csv fuzz_xls fuzz_xlsx fuzz_import
+ninja -C "$build" fuzz_csv fuzz_xls fuzz_xlsx fuzz_import fuzz_html
 
 scratch=$(mktemp -d /tmp/tessaly-fuzz.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$build/artifacts"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
-for format in csv xls xlsx import; do
+for format in csv xls xlsx import html; do
   mkdir -p "$scratch/$format"
   seeds=("$root/tests/people/fixtures/import")
   [ -d "$root/tests/fuzz/corpus/$format" ] && seeds+=("$root/tests/fuzz/corpus/$format")

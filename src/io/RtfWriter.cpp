@@ -103,17 +103,14 @@ bool RtfWriter::write(const ExportTable& table, const QString& path,
                       const ExportProgress& progress) const {
     ExportFile out(path);
     QByteArray& buffer = out.buffer();
+    // Font and size are set once a table: rows repeat nothing but their cells.
     buffer.append(
         "{\\rtf1\\ansi\\ansicpg936\\deff0\\uc1\r\n"
         "{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}}\r\n"
         "\\paperw16838\\paperh11906\\landscape\\margl720\\margr720\\margt720\\margb720\r\n");
     const QList<int> edges = cellEdges(columnWidths(table));
-    const QByteArray headerDef = rowDefinition(edges, true);
-    const QByteArray rowDef = rowDefinition(edges, false);
     const int columns = table.columnCount();
-    auto writeRow = [&](const QByteArray& def, const char* rowStart, auto&& valueAt) {
-        buffer.append(def);
-        buffer.append(rowStart);
+    auto writeCells = [&](auto&& valueAt) {
         for (int col = 0; col < columns; ++col) {
             appendEscaped(buffer, valueAt(col));
             buffer.append("\\cell ");
@@ -121,20 +118,34 @@ bool RtfWriter::write(const ExportTable& table, const QString& path,
         buffer.append("\\row\r\n");
         out.flushIfFull();
     };
+    const QByteArray headerDef = rowDefinition(edges, true);
+    const QByteArray rowDef = rowDefinition(edges, false);
+    // Word processors take time growing with the square of a table's rows: the rows go into
+    // tables of kRowsPerTable, each opening with the header row, one tiny paragraph apart.
+    auto startTable = [&] {
+        buffer.append(headerDef);
+        buffer.append("\\pard\\intbl\\plain\\f0\\fs20\\b ");
+        writeCells([&](int col) { return table.headers[col]; });
+        // One definition for the table's data rows: a row without its own takes the one before.
+        buffer.append(rowDef);
+        buffer.append("\\b0 ");
+    };
     if (columns > 0) {
-        writeRow(headerDef, "\\pard\\intbl\\plain\\f0\\fs20\\b ",
-                 [&](int col) { return table.headers[col]; });
+        startTable();
     }
     for (int row = 0; row < table.rowCount; ++row) {
         if (columns > 0) {
-            writeRow(rowDef, "\\pard\\intbl\\plain\\f0\\fs20 ",
-                     [&](int col) { return cellText(table, row, col); });
+            if (row > 0 && row % kRowsPerTable == 0) {
+                buffer.append("\\pard\\plain\\fs2\\par\r\n");
+                startTable();
+            }
+            writeCells([&](int col) { return cellText(table, row, col); });
         }
         if (!rowDone(progress, row + 1, table.rowCount)) {
             return false;
         }
     }
-    buffer.append("\\pard\\plain\\par\r\n}\r\n");
+    buffer.append("\\pard\\par\r\n}\r\n");
     out.commit();
     return true;
 }

@@ -20,6 +20,15 @@ struct SheetRow {
         return column >= 0 && column < cells.size() ? cells[column] : QString();
     }
     bool isLost(int column) const { return lostPrecision.contains(column); }
+
+    // "A", "B", ... "Z", "AA" for the 0-based column: the names spreadsheet programs show.
+    static QString columnName(int column) {
+        QString name;
+        for (int n = column + 1; n > 0; n = (n - 1) / 26) {
+            name.prepend(QChar(u'A' + (n - 1) % 26));
+        }
+        return name;
+    }
 };
 
 }  // namespace tessaly

@@ -18,14 +18,6 @@ constexpr int kBoxesPerLine = 4;
 
 }  // namespace
 
-QString ImportPreviewDialog::columnName(int column) {
-    QString name;
-    for (int n = column + 1; n > 0; n = (n - 1) / 26) {
-        name.prepend(QChar('A' + (n - 1) % 26));
-    }
-    return name;
-}
-
 ImportPreviewDialog::ImportPreviewDialog(const QString& source, const QStringList& fields,
                                          const QStringList& captions,
                                          const HeaderMatcher::Result& match,
@@ -73,10 +65,11 @@ ImportPreviewDialog::ImportPreviewDialog(const QString& source, const QStringLis
         box->addItem(QStringLiteral("（不导入）"), -1);
         for (int c = 0; c < columnCount; ++c) {
             const QString header = c < match.headers.size() ? match.headers[c] : QString();
-            box->addItem(header.isEmpty()
-                             ? QStringLiteral("%1列").arg(columnName(c))
-                             : QStringLiteral("%1列：%2").arg(columnName(c), header.simplified()),
-                         c);
+            box->addItem(
+                header.isEmpty()
+                    ? QStringLiteral("%1列").arg(SheetRow::columnName(c))
+                    : QStringLiteral("%1列：%2").arg(SheetRow::columnName(c), header.simplified()),
+                c);
         }
         const int mapped = i < match.columns.size() ? match.columns[i] : -1;
         box->setCurrentIndex(qMax(0, box->findData(mapped)));
@@ -180,7 +173,7 @@ void ImportPreviewDialog::refreshState() {
     QStringList doubled;
     for (int i = 0; i < columns.size(); ++i) {
         if (columns[i] >= 0 && columns.indexOf(columns[i]) != i) {
-            doubled << ImportPreviewDialog::columnName(columns[i]);
+            doubled << SheetRow::columnName(columns[i]);
         }
     }
     QStringList warnings;
@@ -214,7 +207,8 @@ QString ImportPreviewDialog::identityWarning(const QList<int>& columns) const {
     for (int c = 0; c < m_headers.size(); ++c) {
         if (!HeaderMatcher::withoutBlanks(m_headers[c]).isEmpty() && !m_ignored.contains(c) &&
             !columns.contains(c)) {
-            open << QStringLiteral("%1列“%2”").arg(columnName(c), m_headers[c].simplified());
+            open << QStringLiteral("%1列“%2”")
+                        .arg(SheetRow::columnName(c), m_headers[c].simplified());
         }
     }
     if (open.isEmpty()) {

@@ -30,8 +30,6 @@ public:
     static constexpr int kPreviewRows = 20;
     // Columns offered in each list.
     static constexpr int kMaxColumns = 1024;
-    // "A", "B", ... "Z", "AA": the column names the spreadsheet programs show.
-    static QString columnName(int column);
 
 private:
     void refreshColumn(int field);

@@ -399,6 +399,38 @@ private Q_SLOTS:
         }
     }
 
+    // The Word file's rows share their table's one row definition, and tables of a few hundred
+    // rows follow each other, each opening with the header: LibreOffice reads every row, in
+    // order, with its cells.
+    void rtfTablesThroughLibreOffice() {
+        requireOffice();
+        QTemporaryDir dir;
+        const QString file = dir.filePath("名单.doc");
+        ExportTable table;
+        table.headers = QStringList{"姓名", "房号", "备 注"};
+        table.rowCount = 2 * RtfWriter::kRowsPerTable + 50;
+        table.cell = [](int row, int col) {
+            return col == 1 ? QStringLiteral("%1").arg(row, 4, 10, QChar(u'0'))
+                            : QStringLiteral("第%1行 %2").arg(row).arg(col);
+        };
+        QVERIFY(RtfWriter().write(table, file, {}));
+        QString log;
+        QVERIFY2(convert(file, "fodt", QString(), dir.filePath("out"), &log), qPrintable(log));
+
+        Rows expected;
+        for (int row = 0; row < table.rowCount; ++row) {
+            if (row % RtfWriter::kRowsPerTable == 0) {
+                expected << table.headers;
+            }
+            QStringList cells;
+            for (int col = 0; col < table.columnCount(); ++col) {
+                cells << table.cell(row, col);
+            }
+            expected << cells;
+        }
+        compareRows(parseFodt(dir.filePath("out/名单.fodt")), expected);
+    }
+
     // More rows than one BIFF8 sheet holds: they go on to a second sheet, header repeated,
     // nothing lost at the seam; the file is big enough to need DIFAT sectors.
     void xlsContinuesOnFurtherSheets() {

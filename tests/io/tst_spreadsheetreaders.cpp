@@ -671,6 +671,20 @@ void TestSpreadsheetReaders::badInput_data() {
     QTest::newRow("zip that is no workbook")
         << QStringLiteral("x.xlsx") << QByteArray("PK\x03\x04garbage", 11)
         << QStringLiteral("不是有效的Excel工作簿");
+    // FreeXL reads a text from its record and one more: a longer one fails the whole workbook.
+    {
+        QTemporaryDir dir;
+        ExportTable table;
+        table.headers = QStringList{QStringLiteral("姓名"), QStringLiteral("备注")};
+        table.rowCount = 2;
+        table.cell = [](int row, int col) {
+            return row == 1 && col == 1 ? QString(9000, u'长') : QStringLiteral("短");
+        };
+        const QString path = dir.filePath(QStringLiteral("long.xls"));
+        QVERIFY(XlsWriter().write(table, path, {}));
+        QTest::newRow(".xls cell longer than FreeXL reads")
+            << QStringLiteral("x.xls") << fileBytes(path) << QStringLiteral("工作簿中有很长的文字");
+    }
     QTest::newRow("binary named .xls")
         << QStringLiteral("x.xls") << QByteArray("\x01\x02\x03xyz", 6)
         << QStringLiteral("不是有效的Excel 97-2003工作簿");
