@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/IdentityNumber.h"
+#include "core/Text.h"
 #include "data/Connection.h"
 #include "data/PeopleColumns.h"
 #include "data/PersonLog.h"
@@ -151,7 +152,7 @@ void ImportJob::importRow(const SheetRow& row, ImportReport& report, PersonLog& 
     values.reserve(m_d.fields.size());
     bool blank = true;
     for (const int source : std::as_const(m_d.sourceColumns)) {
-        values << (source >= 0 ? row.cell(source).trimmed() : QString());
+        values << (source >= 0 ? TrimBlanks(row.cell(source)) : QString());
         blank = blank && values.last().isEmpty();
     }
     if (blank) {

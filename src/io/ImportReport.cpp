@@ -5,7 +5,7 @@
 namespace tessaly {
 
 QString ImportReport::trimmingNote() {
-    return QStringLiteral("各单元格首尾的空格已去掉，空单元格存为空值");
+    return QStringLiteral("各单元格首尾的半角空格已去掉，空单元格存为空值");
 }
 
 QString ImportReport::text() const {

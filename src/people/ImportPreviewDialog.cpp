@@ -1,5 +1,7 @@
 #include "people/ImportPreviewDialog.h"
 
+#include "core/Text.h"
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -150,7 +152,7 @@ QComboBox* ImportPreviewDialog::mappingBox(const QString& field) const {
 void ImportPreviewDialog::refreshColumn(int field) {
     const int source = m_boxes[field]->currentData().toInt();
     for (int r = 0; r < m_table->rowCount(); ++r) {
-        const QString text = source >= 0 ? m_rows[r].cell(source).trimmed() : QString();
+        const QString text = source >= 0 ? TrimBlanks(m_rows[r].cell(source)) : QString();
         auto* item = new QTableWidgetItem(text);
         if (source >= 0 && m_rows[r].isLost(source)) {
             item->setForeground(QColor(0xb0, 0x00, 0x20));

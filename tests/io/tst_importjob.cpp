@@ -257,6 +257,8 @@ void TestImportJob::emptyCellsAreNull() {
     expect[0] = QStringLiteral("1");
     expect[1 + kFields.indexOf(QStringLiteral("dwhzlh1"))] = QStringLiteral("1号楼");
     expect[1 + kFields.indexOf(QStringLiteral("xm1"))] = QStringLiteral("甲");
+    // Ideographic spaces are text, as everywhere in the register.
+    expect[1 + kFields.indexOf(QStringLiteral("bzb1"))] = QStringLiteral("\u3000\u3000");
     QCOMPARE(dumpMain(*cn), QStringList{expect.join(u'|')});
 }
 

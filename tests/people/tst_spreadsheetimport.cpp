@@ -88,11 +88,10 @@ void TestSpreadsheetImport::clerkImportsAWorkbook() {
         click(d, "btnImportStart");
     });
     Dialogs::setNextModal([](QDialog* d) {
-        QCOMPARE(
-            d->findChild<QLabel*>(QStringLiteral("labImportSummary"))->text(),
-            QStringLiteral("成功导入1行，跳过1行，1行身份证号未通过校验。"
-                           "各单元格首尾的空格已去掉，空单元格存为空值。"));  // the fixture's
-                                                                              // number is made up
+        // The fixture's identity number is made up, so the check flags its row.
+        QCOMPARE(d->findChild<QLabel*>(QStringLiteral("labImportSummary"))->text(),
+                 QStringLiteral("成功导入1行，跳过1行，1行身份证号未通过校验。"
+                                "各单元格首尾的半角空格已去掉，空单元格存为空值。"));
         click(d, "btnSaveReport");
         click(d, "btnCloseReport");
     });
