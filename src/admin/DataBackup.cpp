@@ -2,6 +2,7 @@
 
 #include "core/AppState.h"
 #include "core/Errors.h"
+#include "core/PrivateFiles.h"
 #include "data/Connection.h"
 #include "data/Schema.h"
 #include "ui/Dialogs.h"
@@ -53,14 +54,29 @@ QString DataBackup::fileName(const QDateTime& at) {
     return at.toString(QStringLiteral("yyyy.MM.dd_HHmm"));
 }
 
+void DataBackup::removeStaleParts() {
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-kStalePartSeconds);
+    QDir folder(AppPath + QStringLiteral("back"));
+    const QFileInfoList parts =
+        folder.entryInfoList({QStringLiteral("*.part"), QStringLiteral("*.part-journal")},
+                             QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& part : parts) {
+        // A part still being written (by another running copy) is younger than this.
+        if (part.lastModified() < before) {
+            QFile::remove(part.absoluteFilePath());
+        }
+    }
+}
+
 QString DataBackup::make() {
     if (!Schema::isProgramDatabase(m_cn)) {
         throw AppError(QStringLiteral("数据库中没有本程序的数据表（main 和 dwb），不能作为备份。"));
     }
     const QString folder = AppPath + QStringLiteral("back/");
-    if (!QDir().mkpath(folder)) {
+    if (!privatefiles::makeFolder(folder)) {
         throw AppError(QStringLiteral("无法建立备份文件夹：") + QDir::toNativeSeparators(folder));
     }
+    removeStaleParts();
     const QString name = fileName(Dialogs::now());
     const QString target = folder + name;
 

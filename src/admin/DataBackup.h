@@ -12,6 +12,8 @@ class Connection;
 // so a failed attempt never leaves a half file under the dated name or spoils an earlier one.
 class DataBackup {
 public:
+    static constexpr int kStalePartSeconds = 60;
+
     explicit DataBackup(Connection& cn) : m_cn(cn) {}
 
     // "2011.11.28_0905": year, month, day, hour (24 h) and minute; no extension.
@@ -23,6 +25,10 @@ public:
 
     // The tool button: the backup, then "文件备份成功" and the path, or what went wrong.
     void btn_backupClick();
+
+    // Removes the parts that killed or failed backups left in back/ (*.part, *.part-journal),
+    // leaving those modified within the last minute, which a running backup may still write.
+    static void removeStaleParts();
 
 private:
     Connection& m_cn;

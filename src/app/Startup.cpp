@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "admin/DataBackup.h"
 #include "app/TFMain.h"
 #include "app/TessalyApplication.h"
 #include "core/AppSettings.h"
@@ -122,6 +123,7 @@ int runTessaly(int argc, char** argv) {
         folder = parser.value(home);
     }
     setupAppPath(folder);
+    DataBackup::removeStaleParts();
     if (parser.isSet(fresh)) {
         return newDatabase();
     }

@@ -1,46 +1,109 @@
 #include "core/AppSettings.h"
 
 #include "core/AppState.h"
+#include "core/ConfigIni.h"
+#include "core/Errors.h"
+#include "core/PrivateFiles.h"
 
-#include <QSettings>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
 
 namespace tessaly {
+
+namespace {
+
+const QString kDatabase = QStringLiteral("database");
+const QString kPassword = QStringLiteral("password");
+
+}  // namespace
 
 QString AppSettings::settingsFile() {
     return AppPath + QStringLiteral("tessaly.ini");
 }
 
-QString AppSettings::read(const char* env, const QString& key, const QString& fallback) {
+QString AppSettings::read(const char* env, const QString& section, const QString& key,
+                          const QString& fallback) {
     if (env && qEnvironmentVariableIsSet(env)) {
         return qEnvironmentVariable(env);
     }
-    QSettings settings(settingsFile(), QSettings::IniFormat);
-    return settings.value(key, fallback).toString();
+    return ConfigIni(settingsFile()).readString(section, key, fallback);
 }
 
 QString AppSettings::dbKind() {
-    return read("TESSALY_DB_KIND", QStringLiteral("database/kind"), QStringLiteral("MDB"))
+    return read("TESSALY_DB_KIND", kDatabase, QStringLiteral("kind"), QStringLiteral("MDB"))
         .trimmed()
         .toUpper();
 }
 
+QString AppSettings::shippedPassword() {
+    return QStringLiteral("Kq7#pL2!vR9$mT4%wX6&");
+}
+
+bool AppSettings::passwordFromEnvironment() {
+    return qEnvironmentVariableIsSet("TESSALY_DB_PASSWORD");
+}
+
 QString AppSettings::dbPassword() {
-    // The shipped database file is protected with this value unless a setting replaces it.
-    return read("TESSALY_DB_PASSWORD", QStringLiteral("database/password"),
-                QStringLiteral("Kq7#pL2!vR9$mT4%wX6&"));
+    if (passwordFromEnvironment()) {
+        return qEnvironmentVariable("TESSALY_DB_PASSWORD");
+    }
+    const ConfigIni own(ownPasswordFile());
+    if (own.hasKey(kDatabase, kPassword)) {
+        return own.readString(kDatabase, kPassword);
+    }
+    return read(nullptr, kDatabase, kPassword, shippedPassword());
+}
+
+QString AppSettings::ownPasswordFile() {
+    // One file per application folder: an office may keep more than one.
+    const QString folder = QDir(AppPath).canonicalPath();
+    const QByteArray id = QCryptographicHash::hash((folder.isEmpty() ? AppPath : folder).toUtf8(),
+                                                   QCryptographicHash::Sha256)
+                              .toHex()
+                              .left(16);
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
+           QStringLiteral("/database-") + QString::fromLatin1(id) + QStringLiteral(".ini");
+}
+
+void AppSettings::storeOwnPassword(const QString& password) {
+    const QString path = ownPasswordFile();
+    const QString folder = QFileInfo(path).path();
+    if (!privatefiles::makeFolder(folder)) {
+        throw AppError(QStringLiteral("无法建立用户配置文件夹：") +
+                       QDir::toNativeSeparators(folder));
+    }
+    // Made owner-only before the password goes in; later saves keep the file's mode.
+    if (!QFileInfo::exists(path)) {
+        QFile file(path);
+        if (!privatefiles::open(file, QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            throw AppError(QStringLiteral("无法写入用户配置文件：%1\n%2")
+                               .arg(QDir::toNativeSeparators(path), file.errorString()));
+        }
+    }
+    privatefiles::restrict(path);
+    const ConfigIni own(path);
+    own.writeString(kDatabase, QStringLiteral("folder"), QDir(AppPath).absolutePath());
+    own.writeString(kDatabase, kPassword, password);
+    if (own.readString(kDatabase, kPassword) != password) {
+        throw AppError(QStringLiteral("用户配置文件中的密码没有写对：") +
+                       QDir::toNativeSeparators(path));
+    }
 }
 
 QString AppSettings::makerName() {
-    return read(nullptr, QStringLiteral("maker/name"), QStringLiteral("Orvelo软件"));
+    return read(nullptr, QStringLiteral("maker"), QStringLiteral("name"),
+                QStringLiteral("Orvelo软件"));
 }
 
 QString AppSettings::makerAddress() {
-    return read(nullptr, QStringLiteral("maker/address"),
+    return read(nullptr, QStringLiteral("maker"), QStringLiteral("address"),
                 QStringLiteral("https://orvelo.example.com"));
 }
 
 QString AppSettings::makerContacts() {
-    return read(nullptr, QStringLiteral("maker/contacts"),
+    return read(nullptr, QStringLiteral("maker"), QStringLiteral("contacts"),
                 QStringLiteral("服务电话：400-000-0000  0000-00000000"));
 }
 

@@ -5,19 +5,34 @@
 namespace tessaly {
 
 // Settings that are not in inittree.ini: the file "tessaly.ini" in the application folder,
-// each value overridable by an environment variable. Secrets are never logged or shown.
+// each value overridable by an environment variable. Values are the raw text of their line,
+// so commas and semicolons belong to the value. Secrets are never logged or shown.
+//
+// The database password is looked up in this order: TESSALY_DB_PASSWORD; the office's own
+// password in the user's configuration (one file per application folder, mode 0600, written
+// when the password is changed); [database] password in tessaly.ini, as older folders have it;
+// the shipped value.
 class AppSettings {
 public:
     // "MDB" (the encrypted file vemra.udl) or "SQL" (the server named by dorn.udl).
-    static QString dbKind();         // TESSALY_DB_KIND, [database] kind
-    static QString dbPassword();     // TESSALY_DB_PASSWORD, [database] password
+    static QString dbKind();  // TESSALY_DB_KIND, [database] kind
+    static QString dbPassword();
     static QString makerName();      // [maker] name
     static QString makerAddress();   // [maker] address, the web address
     static QString makerContacts();  // [maker] contacts, service telephone numbers
     static QString settingsFile();
 
+    // The value that protects the shipped database file.
+    static QString shippedPassword();
+    static bool passwordFromEnvironment();
+    // The user's file that holds this application folder's own password.
+    static QString ownPasswordFile();
+    // Stores the own password of this application folder (mode 0600). Throws AppError.
+    static void storeOwnPassword(const QString& password);
+
 private:
-    static QString read(const char* env, const QString& key, const QString& fallback);
+    static QString read(const char* env, const QString& section, const QString& key,
+                        const QString& fallback);
 };
 
 }  // namespace tessaly

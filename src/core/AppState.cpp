@@ -1,5 +1,7 @@
 #include "core/AppState.h"
 
+#include "core/PrivateFiles.h"
+
 #include <QDir>
 
 namespace tessaly {
@@ -15,10 +17,9 @@ void setupAppPath(const QString& folder) {
         path += '/';
     }
     AppPath = path;
-    QDir dir(path);
     // A folder that cannot be made is not reported; start-up goes on.
     for (const char* sub : {"back", "temp", "report"}) {
-        dir.mkpath(QString::fromLatin1(sub));
+        privatefiles::makeFolder(path + QString::fromLatin1(sub));
     }
 }
 

@@ -1,13 +1,14 @@
 #include "core/CheckedSaveFile.h"
 
 #include "core/Errors.h"
+#include "core/PrivateFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 namespace tessaly {
 
-CheckedSaveFile::CheckedSaveFile(const QString& path, const QString& kind)
+CheckedSaveFile::CheckedSaveFile(const QString& path, const QString& kind, Access access)
     : m_path(path), m_kind(kind), m_file(path) {
     const QFileInfo info(path);
     // A file without its owner's write bit is read-only, also for an administrator.
@@ -15,7 +16,8 @@ CheckedSaveFile::CheckedSaveFile(const QString& path, const QString& kind)
         throw AppError(QStringLiteral("无法保存%1“%2”：文件是只读的。")
                            .arg(m_kind, QDir::toNativeSeparators(m_path)));
     }
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Unbuffered;
+    if (!(access == Access::OwnerOnly ? privatefiles::open(m_file, mode) : m_file.open(mode))) {
         fail(QStringLiteral("无法创建"));
     }
 }
@@ -38,8 +40,9 @@ void CheckedSaveFile::commit() {
     }
 }
 
-void CheckedSaveFile::replace(const QString& path, const QString& kind, QByteArrayView bytes) {
-    CheckedSaveFile file(path, kind);
+void CheckedSaveFile::replace(const QString& path, const QString& kind, QByteArrayView bytes,
+                              Access access) {
+    CheckedSaveFile file(path, kind, access);
     file.write(bytes);
     file.commit();
 }

@@ -13,8 +13,12 @@ namespace tessaly {
 // as it was and throws AppError with a Chinese message naming the file.
 class CheckedSaveFile {
 public:
+    // Settings files keep the mode of the file they replace; files with residents' data are
+    // for their owner only (0600), also when they replace a wider file.
+    enum class Access { KeepMode, OwnerOnly };
+
     // kind names the file in the messages, e.g. "配置文件", "导出文件".
-    CheckedSaveFile(const QString& path, const QString& kind);
+    CheckedSaveFile(const QString& path, const QString& kind, Access access = Access::KeepMode);
     // Without commit() the temporary file is removed and the target is untouched.
     ~CheckedSaveFile() = default;
     CheckedSaveFile(const CheckedSaveFile&) = delete;
@@ -24,7 +28,8 @@ public:
     void commit();
 
     // The whole content in one go.
-    static void replace(const QString& path, const QString& kind, QByteArrayView bytes);
+    static void replace(const QString& path, const QString& kind, QByteArrayView bytes,
+                        Access access = Access::KeepMode);
 
 private:
     QString reason() const;

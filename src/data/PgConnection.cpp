@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <vector>
@@ -54,6 +55,52 @@ QString withoutSecrets(QString text, const QString& conninfo) {
         text.replace(password, QStringLiteral("******"));
     }
     return text.trimmed();
+}
+
+// The connection for pg_dump without anything on its command line that another local user
+// could read in the process list: every parameter libpq has an environment variable for goes
+// into pg_dump's environment; the few others, none of them secret, form a short conninfo.
+struct DumpConnection {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QString conninfo;
+};
+
+QString quotedConninfoValue(QString value) {
+    value.replace('\\', QLatin1String("\\\\")).replace('\'', QLatin1String("\\'"));
+    return '\'' + value + '\'';
+}
+
+DumpConnection dumpConnection(const QString& conninfo) {
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(conninfo.toUtf8().constData(), &error);
+    if (!options) {
+        const QString said = error ? QString::fromUtf8(error).trimmed() : QString();
+        PQfreemem(error);
+        throw DbError(QStringLiteral("dorn.udl 中的连接参数无法识别，服务器数据库无法备份。\n") +
+                      withoutSecrets(said, conninfo));
+    }
+    DumpConnection dump;
+    QStringList rest;
+    for (PQconninfoOption* o = options; o->keyword; ++o) {
+        if (!o->val || !*o->val) {
+            continue;
+        }
+        const QString value = QString::fromUtf8(o->val);
+        if (o->envvar) {
+            dump.environment.insert(QString::fromLatin1(o->envvar), value);
+        } else if (qstrcmp(o->keyword, "sslpassword") == 0) {
+            PQconninfoFree(options);
+            throw DbError(
+                QStringLiteral("dorn.udl 中含有客户端证书密钥的密码（sslpassword），"
+                               "它不能安全地交给备份程序 pg_dump。\n"
+                               "请改用没有密码的客户端密钥，或在 PostgreSQL 服务器上备份。"));
+        } else {
+            rest << QString::fromLatin1(o->keyword) + '=' + quotedConninfoValue(value);
+        }
+    }
+    PQconninfoFree(options);
+    dump.conninfo = rest.join(' ');
+    return dump;
 }
 
 }  // namespace
@@ -252,11 +299,17 @@ void PgConnection::dump(const QString& conninfo, const QString& target) {
             QStringLiteral("没有找到 PostgreSQL 的备份程序 pg_dump，服务器数据库无法备份。\n"
                            "请先在本机安装 PostgreSQL 客户端程序。"));
     }
+    const DumpConnection connection = dumpConnection(conninfo);
     QProcess dump;
     dump.setProgram(program);
+    dump.setProcessEnvironment(connection.environment);
     // Never a password prompt: the password belongs in libpq's password file.
-    dump.setArguments({QStringLiteral("--format=custom"), QStringLiteral("--no-password"),
-                       QStringLiteral("--file=") + target, QStringLiteral("--dbname=") + conninfo});
+    QStringList arguments{QStringLiteral("--format=custom"), QStringLiteral("--no-password"),
+                          QStringLiteral("--file=") + target};
+    if (!connection.conninfo.isEmpty()) {
+        arguments << QStringLiteral("--dbname=") + connection.conninfo;
+    }
+    dump.setArguments(arguments);
     dump.setStandardInputFile(QProcess::nullDevice());
     dump.start();
     if (!dump.waitForStarted(-1)) {

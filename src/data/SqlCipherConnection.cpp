@@ -1,10 +1,13 @@
 #include "data/SqlCipherConnection.h"
 
+#include "core/PrivateFiles.h"
 #include "data/DbError.h"
 
 #include <sqlcipher/sqlite3.h>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace tessaly {
@@ -29,7 +32,28 @@ void applyKey(sqlite3* db, const QString& password) {
     sqlite3_key(db, key.constData(), int(key.size()));
 }
 
+// The first page number the engine's findings name ("Page 7: ...", "On tree page 7 ...").
+int pageNamedIn(const QStringList& findings) {
+    static const QRegularExpression page(QStringLiteral(R"(\bpage (\d+))"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    for (const QString& f : findings) {
+        const QRegularExpressionMatch m = page.match(f);
+        if (m.hasMatch()) {
+            return m.captured(1).toInt();
+        }
+    }
+    return 0;
+}
+
 }  // namespace
+
+void SqlCipherConnection::requireKey(const QString& password) {
+    if (password.isEmpty()) {
+        throw DbError(
+            QStringLiteral("数据库密码为空：不能打开、建立或备份没有加密的数据库文件。"
+                           "请在设置中给出数据库密码。"));
+    }
+}
 
 SqlCipherConnection::SqlCipherConnection(sqlite3* db, QString path, QString password)
     : m_db(db), m_path(std::move(path)), m_password(std::move(password)) {}
@@ -41,6 +65,7 @@ SqlCipherConnection::~SqlCipherConnection() {
 std::unique_ptr<SqlCipherConnection> SqlCipherConnection::openWith(const QString& path,
                                                                    const QString& password,
                                                                    int flags) {
+    requireKey(password);
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(QFileInfo(path).absoluteFilePath().toUtf8().constData(), &db,
                                    flags, nullptr);
@@ -82,6 +107,13 @@ std::unique_ptr<SqlCipherConnection> SqlCipherConnection::create(const QString& 
     if (QFileInfo::exists(path)) {
         throw DbError(QStringLiteral("数据库文件已存在，不能覆盖：") + path);
     }
+    requireKey(password);
+    // Made owner-only before the engine writes to it; its journals take the same mode.
+    QFile file(path);
+    if (!privatefiles::open(file, QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        throw DbError(QStringLiteral("无法建立数据库文件：") + path, file.errorString());
+    }
+    file.close();
     return openWith(path, password,
                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX);
 }
@@ -211,8 +243,7 @@ void SqlCipherConnection::backupTo(const QString& target) {
         throw;
     }
     exec(QStringLiteral("commit"));
-    // Readable by whoever may read the database itself, as a plain file copy would be.
-    QFile::setPermissions(target, QFile::permissions(m_path));
+    privatefiles::restrict(target);
     // The copy counts only if it opens with the database password and is whole.
     std::unique_ptr<SqlCipherConnection> copy;
     try {
@@ -220,11 +251,7 @@ void SqlCipherConnection::backupTo(const QString& target) {
     } catch (const AppError& e) {
         throw AppError(QStringLiteral("备份文件不能用数据库密码打开。\n") + e.message());
     }
-    const ResultSet check = copy->query(QStringLiteral("PRAGMA integrity_check"));
-    QStringList findings;
-    for (int row = 0; row < check.rowCount(); ++row) {
-        findings << check.text(row, 0);
-    }
+    const QStringList findings = copy->integrityCheck();
     if (findings != QStringList{QStringLiteral("ok")}) {
         throw AppError(QStringLiteral("备份文件没有通过完整性检查：\n") +
                        findings.join('\n').left(500));
@@ -233,9 +260,15 @@ void SqlCipherConnection::backupTo(const QString& target) {
 
 void SqlCipherConnection::copyPagesTo(const QString& path) {
     const QString target = QFileInfo(path).absoluteFilePath();
+    if (!QFileInfo::exists(target)) {
+        QFile file(target);
+        if (!privatefiles::open(file, QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            throw DbError(QStringLiteral("无法创建备份文件"), file.errorString());
+        }
+    }
     sqlite3* dest = nullptr;
-    if (sqlite3_open_v2(target.toUtf8().constData(), &dest,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(target.toUtf8().constData(), &dest, SQLITE_OPEN_READWRITE, nullptr) !=
+        SQLITE_OK) {
         const QString msg = dest ? engineMessage(dest) : QString();
         sqlite3_close_v2(dest);
         throw DbError(QStringLiteral("无法创建备份文件"), msg);
@@ -254,9 +287,49 @@ void SqlCipherConnection::copyPagesTo(const QString& path) {
     }
     const QString msg = engineMessage(dest);
     sqlite3_close_v2(dest);
-    if (rc != SQLITE_DONE) {
-        throw DbError(QStringLiteral("备份数据库失败"), msg);
+    if (rc == SQLITE_DONE) {
+        return;
     }
+    // The engine reports a page of the source it cannot read as an error of the copy: ask the
+    // source itself before blaming the destination. A page that failed to decrypt leaves this
+    // connection failing every read, so a fresh one looks.
+    QStringList findings;
+    try {
+        findings = open(m_path, m_password)->integrityCheck();
+    } catch (const DbError& e) {
+        findings << e.engineMessage();
+    }
+    if (findings != QStringList{QStringLiteral("ok")}) {
+        failDamaged(findings);
+    }
+    throw DbError(QStringLiteral("备份数据库失败"), msg);
+}
+
+void SqlCipherConnection::failDamaged(const QStringList& findings) const {
+    const int page = pageNamedIn(findings);
+    const QString where = page > 0 ? QStringLiteral("（损坏位置：第 %1 页）").arg(page) : QString();
+    throw DbError(QStringLiteral("数据库文件本身已损坏%1，无法备份：%2\n"
+                                 "请用最近一次完好的备份（在 back 文件夹中）恢复数据库。")
+                      .arg(where, QDir::toNativeSeparators(m_path)),
+                  findings.mid(0, 3).join('\n'));
+}
+
+QStringList SqlCipherConnection::integrityCheck() {
+    const ResultSet check = query(QStringLiteral("PRAGMA integrity_check"));
+    QStringList findings;
+    for (int row = 0; row < check.rowCount(); ++row) {
+        findings << check.text(row, 0);
+    }
+    return findings;
+}
+
+void SqlCipherConnection::rekey(const QString& password) {
+    requireKey(password);
+    const QByteArray key = password.toUtf8();
+    if (sqlite3_rekey(m_db, key.constData(), int(key.size())) != SQLITE_OK) {
+        fail(QStringLiteral("修改数据库密码失败"));
+    }
+    m_password = password;
 }
 
 }  // namespace tessaly

@@ -13,9 +13,11 @@ public:
     // Opens an existing file read-write; a missing file is a failure, never a new empty file.
     // The schema is read once, so a wrong password or a damaged file fails here.
     static std::unique_ptr<SqlCipherConnection> open(const QString& path, const QString& password);
-    // Makes a new encrypted file; refuses a file that exists.
+    // Makes a new encrypted file (mode 0600); refuses a file that exists.
     static std::unique_ptr<SqlCipherConnection> create(const QString& path,
                                                        const QString& password);
+    // An empty key would make or open a plain, unencrypted file: throws DbError for it.
+    static void requireKey(const QString& password);
     ~SqlCipherConnection() override;
 
     Dialect dialect() const override { return Dialect::SQLite; }
@@ -28,9 +30,14 @@ public:
     void rollback() override;
     bool tableExists(const QString& table) override;
 
-    // A consistent snapshot into a new file encrypted with the same password, with the file's
-    // permissions, checked by opening it with the password and an integrity check.
+    // A consistent snapshot into a new file encrypted with the same password, mode 0600,
+    // checked by opening it with the password and an integrity check. When the database itself
+    // is damaged the error says so, with the page the engine names.
     void backupTo(const QString& path) override;
+    // Re-encrypts the whole file with a new key in one transaction (PRAGMA rekey).
+    void rekey(const QString& password);
+    // The findings of PRAGMA integrity_check: {"ok"} for a sound file.
+    QStringList integrityCheck();
     QString path() const { return m_path; }
 
 private:
@@ -41,6 +48,7 @@ private:
     void copyPagesTo(const QString& path);
     sqlite3_stmt* prepare(const QString& sql, const Params& params);
     [[noreturn]] void fail(const QString& what) const;
+    [[noreturn]] void failDamaged(const QStringList& findings) const;
 
     sqlite3* m_db;
     QString m_path;

@@ -4,6 +4,7 @@
 #include "core/CheckedSaveFile.h"
 #include "core/Errors.h"
 #include "core/ImagePath.h"
+#include "core/PrivateFiles.h"
 #include "data/PeopleColumns.h"
 #include "data/PersonLog.h"
 #include "data/Schema.h"
@@ -121,12 +122,13 @@ void DemoMaker::make(const QString& folder) const {
         throw AppError(
             QStringLiteral("文件夹中已有数据库文件，演示数据不会覆盖它：%1").arg(shown(dbPath)));
     }
-    if (!dir.mkpath(QStringLiteral("image"))) {
+    SqlCipherConnection::requireKey(AppSettings::dbPassword());
+    if (!privatefiles::makeFolder(dir.filePath(QStringLiteral("image")))) {
         throw AppError(
             QStringLiteral("无法创建文件夹：%1").arg(shown(dir.filePath(QStringLiteral("image")))));
     }
     for (const char* sub : {"back", "temp", "report"}) {
-        dir.mkpath(QString::fromLatin1(sub));  // the program makes them too; not needed here
+        privatefiles::makeFolder(dir.filePath(QString::fromLatin1(sub)));
     }
     const QString imageDir = dir.filePath(QStringLiteral("image")) + QLatin1Char('/');
 

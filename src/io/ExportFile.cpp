@@ -2,7 +2,8 @@
 
 namespace tessaly {
 
-ExportFile::ExportFile(const QString& path) : m_file(path, QStringLiteral("导出文件")) {
+ExportFile::ExportFile(const QString& path)
+    : m_file(path, QStringLiteral("导出文件"), CheckedSaveFile::Access::OwnerOnly) {
     m_buffer.reserve(kBufferSize + 64 * 1024);
 }
 

@@ -55,7 +55,8 @@ void ImportReport::flag(qint64 row, const QString& number, const QString& proble
 void ImportReport::save(const QString& path) const {
     QString content = text();
     content.replace('\n', QLatin1String("\r\n"));
-    CheckedSaveFile::replace(path, QStringLiteral("报告"), "\xEF\xBB\xBF" + content.toUtf8());
+    CheckedSaveFile::replace(path, QStringLiteral("报告"), "\xEF\xBB\xBF" + content.toUtf8(),
+                             CheckedSaveFile::Access::OwnerOnly);
 }
 
 }  // namespace tessaly

@@ -2,6 +2,7 @@
 
 #include "core/AppState.h"
 #include "core/Errors.h"
+#include "core/PrivateFiles.h"
 #include "io/CsvWriter.h"
 #include "io/HtmlWriter.h"
 #include "io/RtfWriter.h"
@@ -91,7 +92,7 @@ QString GridExporter::fixExtension(const QString& fileName, const QString& exten
 void GridExporter::exportGrid(QWidget* parent, const ExportTable& table,
                               const QString& proposedName) {
     const QString folder = AppPath + QStringLiteral("导出");
-    QDir().mkpath(folder);  // if it cannot be made, the dialog opens where it likes
+    privatefiles::makeFolder(folder);  // if it cannot be made, the dialog opens where it likes
     int filterIndex = 1;
     QString fileName =
         Dialogs::saveFileName(parent, folder, proposedName, filterText(), &filterIndex);

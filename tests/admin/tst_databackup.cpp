@@ -50,11 +50,14 @@ int checkedPeopleIn(const QString& path) {
     return peopleIn(*copy);
 }
 
-// PATH without pg_dump while it lives.
-class PathWithout {
+// PATH while it lives: a folder of stand-in tools first, or only an empty folder (no pg_dump).
+class ToolPath {
 public:
-    PathWithout() : m_saved(qgetenv("PATH")) { qputenv("PATH", m_empty.path().toLocal8Bit()); }
-    ~PathWithout() { qputenv("PATH", m_saved); }
+    explicit ToolPath(const QString& first = QString()) : m_saved(qgetenv("PATH")) {
+        qputenv("PATH", first.isEmpty() ? m_empty.path().toLocal8Bit()
+                                        : first.toLocal8Bit() + ':' + m_saved);
+    }
+    ~ToolPath() { qputenv("PATH", m_saved); }
 
 private:
     QByteArray m_saved;
@@ -77,6 +80,10 @@ private Q_SLOTS:
     void failureIsReported();
     void foreignDatabaseIsNoBackup_data();
     void foreignDatabaseIsNoBackup();
+    void staleParts_data();
+    void staleParts();
+    void damagedDatabaseIsNamed();
+    void serverDumpKeepsTheConnectionOffItsCommandLine();
     void serverDumpFailureHidesThePassword_data();
     void serverDumpFailureHidesThePassword();
     void serverDump();
@@ -241,6 +248,118 @@ void tst_DataBackup::foreignDatabaseIsNoBackup() {
     QCOMPARE(backFolder(), QStringList());
 }
 
+void tst_DataBackup::staleParts_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("ageSeconds");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("killed backup") << "2011.11.27_1700.aB3xYz.part" << 3600 << true;
+    QTest::newRow("its journal") << "2011.11.27_1700.aB3xYz.part-journal" << 3600 << true;
+    QTest::newRow("being written by another copy") << "2011.11.28_0905.Qw12Er.part" << 0 << false;
+    QTest::newRow("a dated backup") << "2011.11.27_1700" << 3600 << false;
+    QTest::newRow("the clerk's own file") << "notes.txt" << 3600 << false;
+}
+
+void tst_DataBackup::staleParts() {
+    QFETCH(QString, name);
+    QFETCH(int, ageSeconds);
+    QFETCH(bool, removed);
+    for (const bool atBackup : {true, false}) {
+        test::TempAppFolder folder;
+        auto cn = test::makeSqlCipherDatabase();
+        folder.writeFile("back/" + name, QByteArray(4096, 'p'));
+        QFile part(folder.file("back/" + name));
+        QVERIFY(part.open(QIODevice::ReadWrite));
+        QVERIFY(part.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds),
+                                 QFileDevice::FileModificationTime));
+        part.close();
+        Dialogs::reset();
+        Dialogs::setNow(kMorning);
+        if (atBackup) {
+            DataBackup(*cn).btn_backupClick();
+            QCOMPARE(Dialogs::texts(Dialogs::Kind::Error), QStringList());
+        } else {
+            DataBackup::removeStaleParts();  // what start-up runs
+        }
+        QCOMPARE(QFile::exists(part.fileName()), !removed);
+    }
+}
+
+void tst_DataBackup::damagedDatabaseIsNamed() {
+    test::TempAppFolder folder;
+    {
+        auto cn = test::makeSqlCipherDatabase();
+        addPeople(*cn, 0, 3000);
+    }
+    // Garbage inside one page in the middle of the file: that page no longer decrypts.
+    constexpr int kPageSize = 1024;  // SQLCipher's default
+    int page = 0;
+    {
+        QFile db(folder.file("vemra.udl"));
+        QVERIFY(db.open(QIODevice::ReadWrite));
+        page = int(db.size() / kPageSize / 2);
+        QVERIFY(db.seek(qint64(page - 1) * kPageSize + 100));
+        QVERIFY(db.write(QByteArray(300, '\x5a')) == 300);
+    }
+    auto cn = SqlCipherConnection::open(folder.file("vemra.udl"), test::testPassword());
+    Dialogs::setNow(kMorning);
+
+    DataBackup(*cn).btn_backupClick();
+
+    const QString error = Dialogs::texts(Dialogs::Kind::Error).value(0);
+    QVERIFY2(error.contains("数据库文件本身已损坏"), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("第 %1 页").arg(page)), qPrintable(error));
+    QVERIFY2(error.contains("最近一次完好的备份"), qPrintable(error));
+    QVERIFY(!error.contains("SQL logic error"));
+    QCOMPARE(backFolder(), QStringList());
+    QVERIFY(Dialogs::texts(Dialogs::Kind::Info).isEmpty());
+}
+
+void tst_DataBackup::serverDumpKeepsTheConnectionOffItsCommandLine() {
+    // A pg_dump stand-in that records what another local user could read in the process list
+    // (its arguments) and what only its owner can (its environment).
+    QTemporaryDir tools;
+    const QString log = tools.filePath("seen");
+    {
+        QFile fake(tools.filePath("pg_dump"));
+        QVERIFY(fake.open(QIODevice::WriteOnly));
+        fake.write(
+            "#!/bin/sh\n"
+            "printf 'ARGS %s\\n' \"$*\" > \"" +
+            log.toUtf8() +
+            "\"\n"
+            "printf 'ENV %s|%s|%s|%s\\n' \"$PGPASSWORD\" \"$PGHOST\" \"$PGDATABASE\" "
+            "\"$PGSSLMODE\" >> \"" +
+            log.toUtf8() +
+            "\"\n"
+            "for a; do case \"$a\" in --file=*) printf PGDMP > \"${a#--file=}\";; esac; done\n");
+        fake.close();
+        QVERIFY(fake.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+    }
+    test::TempAppFolder folder;
+    folder.writeFile("dorn.udl",
+                     "host=db.office.example dbname=register user=clerk "
+                     "password='geh eim42' sslmode=require keepalives=1\n");
+    QString error;
+    {
+        const ToolPath standIns(tools.path());
+        try {
+            PgConnection::dump(PgConnection::conninfoFromLinkFile(folder.file("dorn.udl")),
+                               folder.file("back/x"));
+        } catch (const AppError& e) {
+            error = e.message();
+        }
+    }
+    QCOMPARE(error, QString());
+    QFile seen(log);
+    QVERIFY(seen.open(QIODevice::ReadOnly));
+    const QString args = QString::fromUtf8(seen.readLine()).trimmed();
+    const QString env = QString::fromUtf8(seen.readLine()).trimmed();
+    QVERIFY2(!args.contains("geh eim42") && !args.contains("password="), qPrintable(args));
+    QVERIFY2(!args.contains("db.office.example"), qPrintable(args));
+    QVERIFY2(args.contains("keepalives='1'"), qPrintable(args));
+    QCOMPARE(env, QStringLiteral("ENV geh eim42|db.office.example|register|require"));
+}
+
 void tst_DataBackup::serverDumpFailureHidesThePassword_data() {
     QTest::addColumn<QByteArray>("link");
     QTest::addColumn<bool>("withPgDump");
@@ -265,7 +384,7 @@ void tst_DataBackup::serverDumpFailureHidesThePassword() {
     folder.writeFile("dorn.udl", link);
     QString message;
     {
-        std::optional<PathWithout> noTools;
+        std::optional<ToolPath> noTools;
         if (!withPgDump) {
             noTools.emplace();
         }
