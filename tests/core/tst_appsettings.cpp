@@ -55,10 +55,7 @@ QString failureOf(Fn fn) {
 class tst_AppSettings : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() {
-        Dialogs::reset();
-        qunsetenv("TESSALY_DB_PASSWORD");
-    }
+    void init() { qunsetenv("TESSALY_DB_PASSWORD"); }
 
     void valuesAreTheRawTextOfTheirLine_data();
     void valuesAreTheRawTextOfTheirLine();
