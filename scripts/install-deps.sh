@@ -3,12 +3,13 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang-format
-  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-webengine-dev
+  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-webengine-dev qt6-svg-dev
   libsqlcipher-dev libssl-dev libpq-dev postgresql
   libxlsxwriter-dev libfreexl-dev libminizip-dev zlib1g-dev
   qt6-translations-l10n fonts-noto-cjk xvfb xauth x11-apps imagemagick
   libreoffice-calc libreoffice-writer
   libclang-rt-14-dev clang
+  dpkg-dev desktop-file-utils appstream
 )
 missing=()
 for p in "${packages[@]}"; do

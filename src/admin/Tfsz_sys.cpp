@@ -25,6 +25,9 @@ const QString Tfsz_sys::kDefaultCity = QStringLiteral("江宁市");
 const QString Tfsz_sys::kDefaultDistrict = QStringLiteral("秦淮区");
 const QString Tfsz_sys::kDefaultTown = QStringLiteral("夫子庙街道");
 const QString Tfsz_sys::kDefaultCommunity = QStringLiteral("桃叶社区");
+const QString Tfsz_sys::kPlaceCaptions[4] = {
+    QStringLiteral("市级名称："), QStringLiteral("县（区）名称："),
+    QStringLiteral("镇（办）名称："), QStringLiteral("村（居、社区）名称：")};
 
 namespace {
 
@@ -96,18 +99,12 @@ void Tfsz_sys::buildNames() {
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(6);
     const struct {
-        const char* caption;
         const char* name;
         QLineEdit** edit;
-    } rows[] = {
-        {"市级名称：", "edts", &edts},
-        {"县（区）名称：", "edtx", &edtx},
-        {"镇（办）名称：", "edtz", &edtz},
-        {"村（居、社区）名称：", "edtc", &edtc},
-    };
+    } rows[] = {{"edts", &edts}, {"edtx", &edtx}, {"edtz", &edtz}, {"edtc", &edtc}};
     int r = 0;
     for (const auto& row : rows) {
-        auto* label = new QLabel(QString::fromUtf8(row.caption), GroupBox2);
+        auto* label = new QLabel(kPlaceCaptions[r], GroupBox2);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         *row.edit = named(new QLineEdit(GroupBox2), QString::fromLatin1(row.name));
         (*row.edit)->setAccessibleName(label->text().chopped(1));

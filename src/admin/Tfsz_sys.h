@@ -25,6 +25,8 @@ public:
     static const QString kDefaultDistrict;
     static const QString kDefaultTown;
     static const QString kDefaultCommunity;
+    // The captions of the four region levels, c1 first.
+    static const QString kPlaceCaptions[4];
 
     Tfsz_sys(const ConfigIni& ini, Connection& cn, QWidget* parent = nullptr);
 

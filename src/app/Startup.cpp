@@ -2,7 +2,9 @@
 
 #include "admin/DataBackup.h"
 #include "app/TFMain.h"
+#include "app/TFWelcome.h"
 #include "app/TessalyApplication.h"
+#include "core/AppFolder.h"
 #include "core/AppSettings.h"
 #include "core/AppState.h"
 #include "data/DataModule.h"
@@ -25,13 +27,19 @@ namespace tessaly {
 
 namespace {
 
-// Every visible text is Chinese, also in Qt's own dialogs and the browser's pages.
+// Every visible text is Chinese, also in Qt's own dialogs and the browser's pages. The
+// installed program brings its copy of Qt's translations; a build uses Qt's own.
 void setupLanguage(QApplication& app) {
-    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    QLocale::setDefault(chinese);
     auto* translator = new QTranslator(&app);
-    if (translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
-                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        app.installTranslator(translator);
+    for (const QString& folder :
+         {QCoreApplication::applicationDirPath() + QStringLiteral("/../share/tessaly/translations"),
+          QLibraryInfo::path(QLibraryInfo::TranslationsPath)}) {
+        if (translator->load(chinese, QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {
+            app.installTranslator(translator);
+            return;
+        }
     }
 }
 
@@ -84,6 +92,23 @@ int newDatabase() {
 
 }  // namespace
 
+OfficeStart openOffice() {
+    if (!AppFolder::holdsData(AppPath)) {
+        TFWelcome welcome;
+        if (Dialogs::exec(&welcome) != QDialog::Accepted) {
+            return OfficeStart::WelcomeClosed;
+        }
+        setupAppPath(welcome.folder());
+    }
+    Fdm = new TFdm();
+    if (!DbConnected) {
+        Dialogs::plain(Fdm->connectMessage());
+        delete Fdm;
+        return OfficeStart::ConnectionFailed;
+    }
+    return OfficeStart::Open;
+}
+
 int runTessaly(int argc, char** argv) {
     const bool batch = hasFlag(argc, argv, "--make-demo") || hasFlag(argc, argv, "--new-database");
     if (batch && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -115,24 +140,18 @@ int runTessaly(int argc, char** argv) {
         setupAppPath(parser.value(demo));
         return makeDemo(parser.value(demo));
     }
-    QString folder = QCoreApplication::applicationDirPath();
-    if (qEnvironmentVariableIsSet("TESSALY_HOME")) {
-        folder = qEnvironmentVariable("TESSALY_HOME");
-    }
-    if (parser.isSet(home)) {
-        folder = parser.value(home);
-    }
-    setupAppPath(folder);
+    setupAppPath(AppFolder::choose(AppFolder::current(parser.value(home))));
     DataBackup::removeStaleParts();
     if (parser.isSet(fresh)) {
         return newDatabase();
     }
-
-    Fdm = new TFdm();
-    if (!DbConnected) {
-        Dialogs::plain(Fdm->connectMessage());
-        delete Fdm;
-        return 1;
+    switch (openOffice()) {
+        case OfficeStart::Open:
+            break;
+        case OfficeStart::WelcomeClosed:
+            return 0;
+        case OfficeStart::ConnectionFailed:
+            return 1;
     }
     const int code = runMainWindow(*Fdm);
     delete Fdm;

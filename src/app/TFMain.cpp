@@ -19,6 +19,7 @@
 #include "people/SpreadsheetImport.h"
 #include "people/Tfpeople_cx.h"
 #include "ui/Dialogs.h"
+#include "ui/Icons.h"
 #include "ui/Named.h"
 #include "ui/PageControl.h"
 #include "ui/PictureBox.h"
@@ -39,7 +40,6 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -119,33 +119,27 @@ void TFMain::buildToolBar() {
     ToolBar1->setMovable(false);
     ToolBar1->setFloatable(false);
     ToolBar1->setIconSize(QSize(16, 16));
-    auto add = [this](const QString& name, const QString& caption, QStyle::StandardPixmap icon) {
+    auto add = [this](const QString& name, const QString& caption, const char* icon) {
         auto* b = named(new QToolButton(ToolBar1), name);
         b->setText(caption);
-        b->setIcon(style()->standardIcon(icon));
+        b->setIcon(Icons::tool(icon));
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setAutoRaise(true);
         b->setFixedSize(55, 37);
         ToolBar1->addWidget(b);
         return b;
     };
-    btn_backup =
-        add(QStringLiteral("btn_backup"), QStringLiteral("数据备份"), QStyle::SP_DriveHDIcon);
-    btn_clear = add(QStringLiteral("btn_clear"), QStringLiteral("系统设置"),
-                    QStyle::SP_FileDialogDetailedView);
+    btn_backup = add(QStringLiteral("btn_backup"), QStringLiteral("数据备份"), "backup");
+    btn_clear = add(QStringLiteral("btn_clear"), QStringLiteral("系统设置"), "settings");
     ToolBar1->addSeparator();
-    btn_inport =
-        add(QStringLiteral("btn_inport"), QStringLiteral("数据导入"), QStyle::SP_ArrowDown);
+    btn_inport = add(QStringLiteral("btn_inport"), QStringLiteral("数据导入"), "import");
     ToolBar1->addSeparator();
-    btn_play = add(QStringLiteral("btn_play"), QStringLiteral("影片播放"), QStyle::SP_MediaPlay);
-    btn_stop = add(QStringLiteral("btn_stop"), QStringLiteral("市区总图"), QStyle::SP_DirHomeIcon);
-    ToolButton1 =
-        add(QStringLiteral("ToolButton1"), QStringLiteral("网络地图"), QStyle::SP_DriveNetIcon);
-    btn_query = add(QStringLiteral("btn_query"), QStringLiteral("人口查询"),
-                    QStyle::SP_FileDialogContentsView);
+    btn_play = add(QStringLiteral("btn_play"), QStringLiteral("影片播放"), "play");
+    btn_stop = add(QStringLiteral("btn_stop"), QStringLiteral("市区总图"), "city");
+    ToolButton1 = add(QStringLiteral("ToolButton1"), QStringLiteral("网络地图"), "webmap");
+    btn_query = add(QStringLiteral("btn_query"), QStringLiteral("人口查询"), "query");
     ToolBar1->addSeparator();
-    BtnClose =
-        add(QStringLiteral("BtnClose"), QStringLiteral("关闭"), QStyle::SP_DialogCloseButton);
+    BtnClose = add(QStringLiteral("BtnClose"), QStringLiteral("关闭"), "close");
 }
 
 QWidget* TFMain::buildZoomPanel(const QString& name, const QString& caption, QLabel*& rate,

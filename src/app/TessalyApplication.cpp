@@ -1,6 +1,7 @@
 #include "app/TessalyApplication.h"
 
 #include "core/AppState.h"
+#include "ui/Icons.h"
 #include "ui/SharedRoutines.h"
 
 namespace tessaly {
@@ -8,6 +9,8 @@ namespace tessaly {
 TessalyApplication::TessalyApplication(int& argc, char** argv) : QApplication(argc, argv) {
     // No display name: the window system would append it to every window title.
     setApplicationName(QString::fromLatin1(kAppTitle));
+    setDesktopFileName(QString::fromLatin1(kDesktopId));
+    setWindowIcon(Icons::program());
 }
 
 bool TessalyApplication::notify(QObject* receiver, QEvent* event) {

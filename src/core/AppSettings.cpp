@@ -23,6 +23,11 @@ QString AppSettings::settingsFile() {
     return AppPath + QStringLiteral("tessaly.ini");
 }
 
+QString AppSettings::userSettingsFile() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
+           QStringLiteral("/tessaly.ini");
+}
+
 QString AppSettings::read(const char* env, const QString& section, const QString& key,
                           const QString& fallback) {
     if (env && qEnvironmentVariableIsSet(env)) {

@@ -21,6 +21,8 @@ public:
     static QString makerAddress();   // [maker] address, the web address
     static QString makerContacts();  // [maker] contacts, service telephone numbers
     static QString settingsFile();
+    // The user's own settings, outside every application folder (the remembered folder).
+    static QString userSettingsFile();
 
     // The value that protects the shipped database file.
     static QString shippedPassword();

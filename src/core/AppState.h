@@ -13,6 +13,8 @@ extern QString DbKind;
 extern QString SqlText;
 
 inline constexpr const char* kAppTitle = "OrveloTessaly";
+// The name of the desktop entry, the icon and the AppStream metainfo of the installed program.
+inline constexpr const char* kDesktopId = "com.example.orvelo.tessaly";
 
 // Sets AppPath (a trailing separator is added) and makes the working folders back, temp, report.
 void setupAppPath(const QString& folder);

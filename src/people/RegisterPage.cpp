@@ -14,6 +14,7 @@
 #include "people/PeopleGridColumns.h"
 #include "people/TFPeople.h"
 #include "ui/Dialogs.h"
+#include "ui/Icons.h"
 #include "ui/Named.h"
 #include "ui/PictureBox.h"
 #include "ui/SharedRoutines.h"
@@ -28,7 +29,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace tessaly {
@@ -75,23 +75,18 @@ void RegisterPage::buildControls() {
     row->addWidget(Edit4);
     row->addStretch(1);
 
-    auto button = [this, row](const QString& name, const QString& caption,
-                              QStyle::StandardPixmap icon) {
+    auto button = [this, row](const QString& name, const QString& caption, const char* icon) {
         auto* b = named(new QPushButton(caption, Panel16), name);
         b->setFixedSize(70, 31);
-        b->setIcon(m_main.style()->standardIcon(icon));
+        b->setIcon(Icons::tool(icon));
         b->setAutoDefault(false);
         row->addWidget(b, 0, Qt::AlignTop | Qt::AlignRight);
         return b;
     };
-    BtnMainAdd = button(QStringLiteral("BtnMainAdd"), QStringLiteral("新增"),
-                        QStyle::SP_FileDialogNewFolder);
-    BtnMainEdit = button(QStringLiteral("BtnMainEdit"), QStringLiteral("编辑"),
-                         QStyle::SP_FileDialogDetailedView);
-    BtnMainDelete =
-        button(QStringLiteral("BtnMainDelete"), QStringLiteral("删除"), QStyle::SP_TrashIcon);
-    BtnMainExport = button(QStringLiteral("BtnMainExport"), QStringLiteral("导出"),
-                           QStyle::SP_DialogSaveButton);
+    BtnMainAdd = button(QStringLiteral("BtnMainAdd"), QStringLiteral("新增"), "add");
+    BtnMainEdit = button(QStringLiteral("BtnMainEdit"), QStringLiteral("编辑"), "edit");
+    BtnMainDelete = button(QStringLiteral("BtnMainDelete"), QStringLiteral("删除"), "delete");
+    BtnMainExport = button(QStringLiteral("BtnMainExport"), QStringLiteral("导出"), "export");
     column->addWidget(Panel16);
 
     DBGridEh1 = named(new DataGrid(page), QStringLiteral("DBGridEh1"));

@@ -7,6 +7,7 @@
 #include "data/PersonRecord.h"
 #include "people/GbLengthValidator.h"
 #include "ui/Dialogs.h"
+#include "ui/Icons.h"
 #include "ui/SharedRoutines.h"
 
 #include <QCheckBox>
@@ -14,7 +15,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QStyle>
 #include <QToolButton>
 
 namespace tessaly {
@@ -182,20 +182,18 @@ void TFPeople::buildControls() {
     CheckLXNew->setChecked(false);
     CheckLXNew->adjustSize();
     CheckLXNew->move(535, (29 - CheckLXNew->height()) / 2);
-    auto button = [this](const char* name, const QString& caption, QStyle::StandardPixmap icon,
-                         int left) {
+    auto button = [this](const char* name, const QString& caption, const char* icon, int left) {
         auto* b = new QToolButton(Panel1);
         b->setObjectName(QString::fromLatin1(name));
         b->setText(caption);
-        b->setIcon(style()->standardIcon(icon));
+        b->setIcon(Icons::tool(icon));
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         b->setFocusPolicy(Qt::NoFocus);
         b->setGeometry(left, 3, 70, 22);
         return b;
     };
-    SpeedButton1 = button("SpeedButton1", QStringLiteral("保存"), QStyle::SP_DialogSaveButton, 641);
-    SpeedButton2 =
-        button("SpeedButton2", QStringLiteral("取消"), QStyle::SP_DialogCancelButton, 715);
+    SpeedButton1 = button("SpeedButton1", QStringLiteral("保存"), "save", 641);
+    SpeedButton2 = button("SpeedButton2", QStringLiteral("取消"), "cancel", 715);
 
     // The space between the rows holds the note; it takes no focus and no tab stop.
     LabelSfzhCheck = new QLabel(this);

@@ -154,6 +154,14 @@ QString Dialogs::openFileName(QWidget* parent, const QString& folder, const QStr
     return QFileDialog::getOpenFileName(parent, QString(), folder, qtFilters(filter).join(";;"));
 }
 
+QString Dialogs::folderName(QWidget* parent, const QString& caption, const QString& folder) {
+    if (isScripted()) {
+        record(Kind::OpenFolder, folder, caption);
+        return script().fileNames.isEmpty() ? QString() : script().fileNames.dequeue().first;
+    }
+    return QFileDialog::getExistingDirectory(parent, caption, folder);
+}
+
 void Dialogs::openExternal(const QString& pathOrUrl) {
     if (isScripted()) {
         record(Kind::OpenExternal, pathOrUrl);

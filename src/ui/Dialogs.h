@@ -14,7 +14,17 @@ namespace tessaly {
 // tests switch on the scripted mode, queue one-use answers and read the recorded messages.
 class Dialogs {
 public:
-    enum class Kind { Info, Confirm, Plain, Error, SaveFile, OpenFile, OpenExternal, Modal };
+    enum class Kind {
+        Info,
+        Confirm,
+        Plain,
+        Error,
+        SaveFile,
+        OpenFile,
+        OpenFolder,
+        OpenExternal,
+        Modal
+    };
     struct Record {
         Kind kind;
         QString text;
@@ -34,6 +44,8 @@ public:
     static QString saveFileName(QWidget* parent, const QString& folder, const QString& proposed,
                                 const QString& filter, int* filterIndex);
     static QString openFileName(QWidget* parent, const QString& folder, const QString& filter);
+    // Picks an existing folder; empty when cancelled. Scripted answers come from setNextFileName.
+    static QString folderName(QWidget* parent, const QString& caption, const QString& folder);
     // Asks the shell to open a file or an address; the result is not examined.
     static void openExternal(const QString& pathOrUrl);
     // Runs a dialog modally and returns its result code.

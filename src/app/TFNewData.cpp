@@ -1,0 +1,91 @@
+#include "app/TFNewData.h"
+
+#include "admin/Tfsz_sys.h"
+#include "ui/Named.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tessaly {
+
+TFNewData::TFNewData(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("FNewData"));
+    setWindowTitle(QStringLiteral("新建社区数据"));
+    auto* column = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    const struct {
+        const char* name;
+        QLineEdit** edit;
+        QString value;
+    } places[] = {{"edts", &edts, Tfsz_sys::kDefaultCity},
+                  {"edtx", &edtx, Tfsz_sys::kDefaultDistrict},
+                  {"edtz", &edtz, Tfsz_sys::kDefaultTown},
+                  {"edtc", &edtc, Tfsz_sys::kDefaultCommunity}};
+    int level = 0;
+    for (const auto& p : places) {
+        const QString caption = Tfsz_sys::kPlaceCaptions[level++];
+        *p.edit = named(new QLineEdit(p.value, this), QString::fromLatin1(p.name));
+        (*p.edit)->setAccessibleName(caption.chopped(1));
+        form->addRow(caption, *p.edit);
+    }
+    auto password = [this, form](const char* name, const QString& caption) {
+        auto* edit = named(new QLineEdit(this), QString::fromLatin1(name));
+        edit->setEchoMode(QLineEdit::Password);
+        edit->setAccessibleName(caption.chopped(1));
+        form->addRow(caption, edit);
+        return edit;
+    };
+    edt_pass1 = password("edt_pass1", QStringLiteral("数据库密码："));
+    edt_pass2 = password("edt_pass2", QStringLiteral("再次输入密码："));
+    column->addLayout(form);
+
+    auto* note = new QLabel(
+        QStringLiteral("数据库用此密码加密保存。请牢记密码：忘记密码后数据无法打开。"), this);
+    note->setWordWrap(true);
+    column->addWidget(note);
+    lab_hint = named(new QLabel(this), QStringLiteral("lab_hint"));
+    lab_hint->setStyleSheet(QStringLiteral("color: #b00000;"));
+    column->addWidget(lab_hint);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    btnOK = named(new QPushButton(QStringLiteral("确　定"), this), QStringLiteral("btnOK"));
+    btnCancel = named(new QPushButton(QStringLiteral("取　消"), this), QStringLiteral("btnCancel"));
+    btnOK->setDefault(true);
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+    column->addLayout(buttons);
+    connect(btnOK, &QPushButton::clicked, this, &TFNewData::btnOKClick);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    setMinimumWidth(380);
+}
+
+NewOffice::Places TFNewData::places() const {
+    return {edts->text(), edtx->text(), edtz->text(), edtc->text()};
+}
+
+QString TFNewData::password() const {
+    return edt_pass1->text();
+}
+
+void TFNewData::btnOKClick() {
+    if (edt_pass1->text().isEmpty()) {
+        lab_hint->setText(QStringLiteral("请输入数据库密码。"));
+        edt_pass1->setFocus();
+        return;
+    }
+    if (edt_pass1->text() != edt_pass2->text()) {
+        lab_hint->setText(QStringLiteral("两次输入的密码不一致，请重新输入。"));
+        edt_pass2->clear();
+        edt_pass2->setFocus();
+        return;
+    }
+    accept();
+}
+
+}  // namespace tessaly
