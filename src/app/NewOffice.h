@@ -6,7 +6,8 @@ namespace tessaly {
 
 // The data of a new office in the application folder AppPath: inittree.ini with the four place
 // names, the encrypted database with empty tables under the office's own password, the marker
-// bitmap and the working folders. Widget-free; the welcome window asks for the values.
+// bitmap, a blank community map and the working folders. Widget-free; the welcome window asks
+// for the values.
 class NewOffice {
 public:
     struct Places {

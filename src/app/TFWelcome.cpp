@@ -41,7 +41,7 @@ TFWelcome::TFWelcome(QWidget* parent) : QDialog(parent) {
     lab_folder = named(new QLabel(this), QStringLiteral("lab_folder"));
     lab_folder->setWordWrap(true);
     lab_folder->setText(QStringLiteral("数据文件夹 %1 中还没有社区数据。请选择：")
-                            .arg(QDir::toNativeSeparators(AppPath)));
+                            .arg(QDir::toNativeSeparators(QDir(AppPath).absolutePath())));
     column->addWidget(lab_folder);
 
     auto button = [this, column](const char* name, const QString& caption, const char* icon) {

@@ -90,7 +90,7 @@ private Q_SLOTS:
         for (int i = 0; i < 4; ++i) {
             QCOMPARE(ini.readString(QStringLiteral("area"), keys[i]), places[i]);
         }
-        for (const char* sub : {"image", "back", "temp", "report", "导出", "123.bmp"}) {
+        for (const char* sub : {"image/main.jpg", "back", "temp", "report", "导出", "123.bmp"}) {
             QVERIFY2(exists(QString::fromUtf8(sub)), sub);
         }
         // Encrypted with the office's own password, which the next start reads back.
@@ -99,6 +99,7 @@ private Q_SLOTS:
             std::exception,
             SqlCipherConnection::open(AppPath + "vemra.udl", QStringLiteral("wrong")));
         QCOMPARE(treeRoot(), places[0]);
+        QVERIFY(Dialogs::texts(Dialogs::Kind::Info).isEmpty());  // no picture missing
         QVERIFY(Dialogs::texts(Dialogs::Kind::Plain).isEmpty());
         QVERIFY(Dialogs::texts(Dialogs::Kind::Error).isEmpty());
     }
