@@ -95,6 +95,8 @@ private Q_SLOTS:
         }
         // Encrypted with the office's own password, which the next start reads back.
         QCOMPARE(AppSettings::dbPassword(), kPassword);
+        QVERIFY(!(QFile::permissions(AppSettings::settingsFile()) &
+                  (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther)));
         QVERIFY_THROWS_EXCEPTION(
             std::exception,
             SqlCipherConnection::open(AppPath + "vemra.udl", QStringLiteral("wrong")));
