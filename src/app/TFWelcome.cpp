@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -87,6 +88,9 @@ void TFWelcome::btn_demoClick() {
     lab_folder->setText(prompt);
     if (made) {
         finish(AppPath);
+    } else if (!QFile::exists(AppPath + QStringLiteral("vemra.udl"))) {
+        // The folder held no data before; a half-written demo must not make it look like some.
+        QFile::remove(AppPath + QStringLiteral("inittree.ini"));
     }
 }
 

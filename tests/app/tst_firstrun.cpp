@@ -152,6 +152,21 @@ private Q_SLOTS:
                 100);
     }
 
+    void failedDemoLeavesNoData() {
+        // The database is the demo's last step; a folder in the way of its scratch file makes
+        // it fail after the pictures and inittree.ini are written.
+        test::TempAppFolder folder;
+        QVERIFY(QDir().mkpath(AppPath + "vemra.udl.part"));
+        Dialogs::setNextModal([](QDialog* d) {
+            auto* welcome = qobject_cast<TFWelcome*>(d);
+            QTest::mouseClick(welcome->btn_demo, Qt::LeftButton);
+            QVERIFY(welcome->isVisible());
+        });
+        QCOMPARE(openOffice(), OfficeStart::WelcomeClosed);
+        QCOMPARE(Dialogs::texts(Dialogs::Kind::Error).size(), 1);
+        QVERIFY(!AppFolder::holdsData(AppPath));  // the next start offers the welcome again
+    }
+
     void existingFolderIsRemembered() {
         test::TempAppFolder office;
         const QString officePath = office.path();
