@@ -64,10 +64,18 @@ inline const QString selectResident =
 // The residents of a whole building at once; the first row of each room key wins.
 inline const QString selectBuildingResidents =
     QStringLiteral("select fh1, xm1 from main where dwhzlh1=? order by id");
+// People moved out or deceased carry a status in zt1; the household grid and the register's
+// lists leave them out unless the clerk asks for them.
+inline const QString livingHereOnly = QStringLiteral(" and zt1 is null");
+inline const QString selectBuildingResidentsLivingHere =
+    QStringLiteral("select fh1, xm1 from main where dwhzlh1=? and zt1 is null order by id");
 inline const QString buildingStatistics = QStringLiteral(
     "select xb1, count(*) as ncount from main where dwhzlh1=? group by xb1 "
     "union select '总人数', count(*) from main where dwhzlh1=? "
     "union select '总户数', count(*) from (select distinct fh1 from main where dwhzlh1=?) t");
+// Rows after the building's statistics: how many of its people moved out, how many died.
+inline const QString buildingStatusRows = QStringLiteral(
+    " union select zt1, count(*) from main where dwhzlh1=? and zt1 is not null group by zt1");
 inline const QString renamePeopleBuilding =
     QStringLiteral("update main set dwhzlh1=? where dwhzlh1=?");
 // An insert of one person; the fields are names from the fixed column list of main.

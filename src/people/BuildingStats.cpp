@@ -34,8 +34,8 @@ BuildingStats::BuildingStats(TFMain& main) : QObject(&main), m_main(main) {
 
 void BuildingStats::ShowBuildingStats() {
     const QString building = m_main.CurBuilding;
-    SqlText = sql::buildingStatistics;
-    OpenDataSet(*dbcount, SqlText, true, {building, building, building});
+    SqlText = sql::buildingStatistics + sql::buildingStatusRows;
+    OpenDataSet(*dbcount, SqlText, true, {building, building, building, building});
 }
 
 }  // namespace tessaly

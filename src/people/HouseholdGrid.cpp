@@ -95,7 +95,7 @@ void HouseholdGrid::ReadResidents() {
     m_residents.clear();
     Dataset& people = *m_main.dm().ADOQSpare1;
     people.close();
-    people.setSql(sql::selectBuildingResidents, {m_main.CurBuilding});
+    people.setSql(sql::selectBuildingResidentsLivingHere, {m_main.CurBuilding});
     people.open();
     const int room = people.fieldIndex(QStringLiteral("fh1"));
     const int name = people.fieldIndex(QStringLiteral("xm1"));

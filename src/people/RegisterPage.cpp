@@ -12,6 +12,7 @@
 #include "people/GridExporter.h"
 #include "people/IdentityCheckWindow.h"
 #include "people/PeopleGridColumns.h"
+#include "people/PersonHistoryDialog.h"
 #include "people/TFPeople.h"
 #include "ui/Dialogs.h"
 #include "ui/Icons.h"
@@ -20,6 +21,7 @@
 #include "ui/SharedRoutines.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QFileInfo>
@@ -73,6 +75,10 @@ void RegisterPage::buildControls() {
     row->addSpacing(6);
     row->addWidget(Label2);
     row->addWidget(Edit4);
+    row->addSpacing(6);
+    CheckShowInactive = named(new QCheckBox(QStringLiteral("包括迁出/死亡"), Panel16),
+                              QStringLiteral("CheckShowInactive"));
+    row->addWidget(CheckShowInactive);
     row->addStretch(1);
 
     auto button = [this, row](const QString& name, const QString& caption, const char* icon) {
@@ -98,6 +104,15 @@ void RegisterPage::buildControls() {
     PopupMenu3 = named(new QMenu(DBGridEh1), QStringLiteral("PopupMenu3"));
     MenuItem2 = PopupMenu3->addAction(QStringLiteral("反查住房"));
     MenuItem2->setObjectName(QStringLiteral("MenuItem2"));
+    MenuItemHistory = PopupMenu3->addAction(QStringLiteral("历史记录"));
+    MenuItemHistory->setObjectName(QStringLiteral("MenuItemHistory"));
+    PopupMenu3->addSeparator();
+    MenuItemMoveOut = PopupMenu3->addAction(QStringLiteral("迁出"));
+    MenuItemMoveOut->setObjectName(QStringLiteral("MenuItemMoveOut"));
+    MenuItemDeceased = PopupMenu3->addAction(QStringLiteral("死亡"));
+    MenuItemDeceased->setObjectName(QStringLiteral("MenuItemDeceased"));
+    MenuItemLiving = PopupMenu3->addAction(QStringLiteral("恢复为在住"));
+    MenuItemLiving->setObjectName(QStringLiteral("MenuItemLiving"));
     MenuIdentityCheck = PopupMenu3->addAction(QStringLiteral("身份证号检查"));
     MenuIdentityCheck->setObjectName(QStringLiteral("MenuIdentityCheck"));
     DBGridEh1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -115,13 +130,23 @@ void RegisterPage::buildControls() {
     connect(BtnMainExport, &QPushButton::clicked, this, handler(&RegisterPage::BtnMainExportClick));
     connect(Edit4, &QLineEdit::textChanged, this, handler(&RegisterPage::Edit4Change));
     connect(MenuItem2, &QAction::triggered, this, handler(&RegisterPage::MenuItem2Click));
+    connect(MenuItemHistory, &QAction::triggered, this,
+            handler(&RegisterPage::MenuItemHistoryClick));
+    connect(MenuItemMoveOut, &QAction::triggered, this,
+            handler(&RegisterPage::MenuItemMoveOutClick));
+    connect(MenuItemDeceased, &QAction::triggered, this,
+            handler(&RegisterPage::MenuItemDeceasedClick));
+    connect(MenuItemLiving, &QAction::triggered, this, handler(&RegisterPage::MenuItemLivingClick));
+    connect(CheckShowInactive, &QCheckBox::clicked, this,
+            handler(&RegisterPage::CheckShowInactiveClick));
     connect(MenuIdentityCheck, &QAction::triggered, this,
             handler(&RegisterPage::MenuIdentityCheckClick));
 }
 
 void RegisterPage::ShowHousehold() {
-    ADOQPeople->setSql(sql::selectHousehold, {m_main.CurBuilding, m_main.CurRoom});
+    ADOQPeople->setSql(sql::selectHousehold + statusFilter(), {m_main.CurBuilding, m_main.CurRoom});
     ADOQPeople->open();
+    m_view = View::Household;
     FillSearchColumns();
 }
 
@@ -166,8 +191,59 @@ void RegisterPage::Edit4Change() {
     // The value stays a pattern fragment: a typed % or _ is a wildcard, a quote just a character.
     const QString pattern = QLatin1Char('%') + TrimBlanks(Edit4->text()) + QLatin1Char('%');
     ADOQPeople->close();
-    ADOQPeople->setSql(sql::searchPeople(field, ADOQPeople->connection()->dialect()), {pattern});
+    ADOQPeople->setSql(
+        sql::searchPeople(field, ADOQPeople->connection()->dialect()) + statusFilter(), {pattern});
     ADOQPeople->open();
+    m_view = View::Search;
+}
+
+QString RegisterPage::statusFilter() const {
+    return CheckShowInactive->isChecked() ? QString() : sql::livingHereOnly;
+}
+
+void RegisterPage::CheckShowInactiveClick() {
+    if (m_view == View::Household) {
+        ShowHousehold();
+    } else if (m_view == View::Search) {
+        Edit4Change();
+    }
+}
+
+void RegisterPage::markStatus(const QString& status) {
+    if (!ADOQPeople->isActive() || ADOQPeople->isEmpty() ||
+        ADOQPeople->fieldIndex(QLatin1String(kStatusField)) < 0) {
+        return;
+    }
+    const QString name = ADOQPeople->text(QStringLiteral("xm1"));
+    const QString question = status.isEmpty()
+                                 ? QStringLiteral("确认“%1”仍在本社区居住吗？").arg(name)
+                                 : QStringLiteral("确认把“%1”登记为%2吗？").arg(name, status);
+    if (!AskConfirm(question, QStringLiteral("提醒"))) {
+        return;
+    }
+    const QVariant date =
+        status.isEmpty() ? QVariant() : QVariant(Dialogs::now().date().toString(Qt::ISODate));
+    ADOQPeople->setValue(QLatin1String(kStatusField),
+                         status.isEmpty() ? QVariant() : QVariant(status));
+    ADOQPeople->setValue(QLatin1String(kStatusDateField), date);
+    ADOQPeople->post();
+    if (!CheckShowInactive->isChecked()) {
+        // The list shows only people living here: read it again without this one.
+        ADOQPeople->close();
+        ADOQPeople->open();
+    }
+}
+
+void RegisterPage::MenuItemMoveOutClick() {
+    markStatus(QStringLiteral("迁出"));
+}
+
+void RegisterPage::MenuItemDeceasedClick() {
+    markStatus(QStringLiteral("死亡"));
+}
+
+void RegisterPage::MenuItemLivingClick() {
+    markStatus(QString());
 }
 
 void RegisterPage::openEntryWindow(int entryMode) {
@@ -198,6 +274,20 @@ void RegisterPage::BtnMainDeleteClick() {
 
 void RegisterPage::BtnMainExportClick() {
     ExportGrid(&m_main, DBGridEh1->exportTable(), QString());
+}
+
+void RegisterPage::MenuItemHistoryClick() {
+    if (!ADOQPeople->isActive() || ADOQPeople->isEmpty() ||
+        ADOQPeople->fieldIndex(QStringLiteral("id")) < 0) {
+        return;
+    }
+    const QVariant id = ADOQPeople->value(QStringLiteral("id"));
+    if (id.isNull()) {
+        ShowInfo(QStringLiteral("这条记录还没有保存，没有历史记录。"));
+        return;
+    }
+    PersonHistoryDialog::showFor(*ADOQPeople->connection(), id.toLongLong(),
+                                 ADOQPeople->text(QStringLiteral("xm1")), &m_main);
 }
 
 void RegisterPage::MenuItem2Click() {

@@ -6,6 +6,7 @@
 #include <QObject>
 
 class QAction;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -34,6 +35,14 @@ public:
     void BtnMainExportClick();
     void Edit4Change();
     void MenuItem2Click();
+    // The current person's changes.
+    void MenuItemHistoryClick();
+    // 迁出 and 死亡 keep the record with its status and today's date; the other clears them.
+    void MenuItemMoveOutClick();
+    void MenuItemDeceasedClick();
+    void MenuItemLivingClick();
+    // Lists the current household or search again, with or without those people.
+    void CheckShowInactiveClick();
     // 身份证号检查: the people of the current result whose numbers fail or contradict their sex.
     void MenuIdentityCheckClick();
 
@@ -50,6 +59,11 @@ public:
     DataGrid* DBGridEh1 = nullptr;
     QMenu* PopupMenu3 = nullptr;
     QAction* MenuItem2 = nullptr;
+    QAction* MenuItemHistory = nullptr;
+    QAction* MenuItemMoveOut = nullptr;
+    QAction* MenuItemDeceased = nullptr;
+    QAction* MenuItemLiving = nullptr;
+    QCheckBox* CheckShowInactive = nullptr;
     QAction* MenuIdentityCheck = nullptr;
 
 protected:
@@ -59,6 +73,12 @@ protected:
 private:
     void buildControls();
     void openEntryWindow(int entryMode);
+    void markStatus(const QString& status);
+    // The filter a list gets while people moved out or deceased are hidden.
+    QString statusFilter() const;
+
+    enum class View { None, Household, Search };
+    View m_view = View::None;
 
     TFMain& m_main;
 };

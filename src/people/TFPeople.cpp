@@ -6,6 +6,7 @@
 #include "data/PeopleColumns.h"
 #include "data/PersonRecord.h"
 #include "people/GbLengthValidator.h"
+#include "people/PersonHistoryDialog.h"
 #include "ui/Dialogs.h"
 #include "ui/Icons.h"
 #include "ui/SharedRoutines.h"
@@ -105,6 +106,8 @@ TFPeople::TFPeople(Dataset& people, QWidget* parent)
     connect(SpeedButton1, &QToolButton::clicked, this,
             [this] { reportErrors([this] { SpeedButton1Click(); }); });
     connect(SpeedButton2, &QToolButton::clicked, this, &TFPeople::SpeedButton2Click);
+    connect(BtnHistory, &QToolButton::clicked, this,
+            [this] { reportErrors([this] { BtnHistoryClick(); }); });
     Edit1->setFocus();
 }
 
@@ -194,6 +197,8 @@ void TFPeople::buildControls() {
     };
     SpeedButton1 = button("SpeedButton1", QStringLiteral("保存"), "save", 641);
     SpeedButton2 = button("SpeedButton2", QStringLiteral("取消"), "cancel", 715);
+    BtnHistory = button("BtnHistory", QStringLiteral("历史记录"), "query", 19);
+    BtnHistory->setFixedWidth(90);
 
     // The space between the rows holds the note; it takes no focus and no tab stop.
     LabelSfzhCheck = new QLabel(this);
@@ -299,6 +304,16 @@ void TFPeople::SpeedButton1Click() {
 
 void TFPeople::SpeedButton2Click() {
     reject();
+}
+
+void TFPeople::BtnHistoryClick() {
+    const QVariant id =
+        ds->fieldIndex(QStringLiteral("id")) >= 0 ? ds->value(QStringLiteral("id")) : QVariant();
+    if (id.isNull()) {
+        ShowInfo(QStringLiteral("这条记录还没有保存，没有历史记录。"));
+        return;
+    }
+    PersonHistoryDialog::showFor(*ds->connection(), id.toLongLong(), Edit4->text(), this);
 }
 
 void TFPeople::keyPressEvent(QKeyEvent* event) {

@@ -30,6 +30,8 @@ public:
 
     void SpeedButton1Click();
     void SpeedButton2Click();
+    // The history of the person shown; a record not yet saved has none.
+    void BtnHistoryClick();
 
     // The input of a field of main, for the register and tests.
     QWidget* inputFor(const QString& field) const { return m_inputs.value(field); }
@@ -60,6 +62,7 @@ public:
     QCheckBox* CheckLXNew = nullptr;
     QToolButton* SpeedButton1 = nullptr;
     QToolButton* SpeedButton2 = nullptr;
+    QToolButton* BtnHistory = nullptr;
     // Under 身份证号: what the check of the number found, in red; hidden when nothing.
     QLabel* LabelSfzhCheck = nullptr;
 

@@ -15,6 +15,7 @@ struct Person {
     QVariant building;
     QVariant room;
     QVariant sex;
+    QVariant status = {};
 };
 Q_DECLARE_METATYPE(QList<Person>)
 
@@ -78,6 +79,14 @@ private Q_SLOTS:
              QStringLiteral("O'Neil楼"),
              {{QStringLiteral("O'Neil楼"), "01-01", "女"}, {QStringLiteral("O"), "01-01", "男"}},
              {{"女", 1}, {"总人数", 1}, {"总户数", 1}}},
+            {"moved out and deceased are rows of their own",
+             b,
+             {{b, "01-01", "男"},
+              {b, "01-02", "女", "迁出"},
+              {b, "01-02", "男", "死亡"},
+              {b, "01-03", "女", "迁出"},
+              {"4栋", "01-01", "男", "死亡"}},
+             {{"男", 2}, {"女", 2}, {"总人数", 4}, {"总户数", 3}, {"迁出", 2}, {"死亡", 1}}},
         };
         for (const char* kind : {"MDB", "SQL"}) {
             for (const auto& c : cases) {
@@ -94,8 +103,9 @@ private Q_SLOTS:
         Fixture f(kind);
         TESSALY_REQUIRE_DATABASE(f);
         for (const Person& p : people) {
-            f.dm->cn->exec(QStringLiteral("insert into main(dwhzlh1, fh1, xb1) values(?, ?, ?)"),
-                           {p.building, p.room, p.sex});
+            f.dm->cn->exec(
+                QStringLiteral("insert into main(dwhzlh1, fh1, xb1, zt1) values(?, ?, ?, ?)"),
+                {p.building, p.room, p.sex, p.status});
         }
         QVERIFY(!f.main->stats->dbcount->isActive());
         f.main->CurBuilding = building;

@@ -317,6 +317,23 @@ private Q_SLOTS:
         QVERIFY(Dialogs::records().isEmpty());
     }
 
+    // A room shows the first person still living there; moved out or deceased count as gone.
+    void movedOutAndDeceasedLeaveTheGrid() {
+        Office o;
+        const QString building = QStringLiteral("1栋");
+        o.building(building, 1, 3);
+        o.person(building, QStringLiteral("01-01"), QStringLiteral("张三"));
+        o.person(building, QStringLiteral("01-01"), QStringLiteral("李四"));
+        o.person(building, QStringLiteral("01-02"), QStringLiteral("王五"));
+        o.person(building, QStringLiteral("01-03"), QStringLiteral("赵六"));
+        o.dm->cn->exec(QStringLiteral("update main set zt1='迁出' where xm1='张三'"));
+        o.dm->cn->exec(QStringLiteral("update main set zt1='死亡' where xm1='王五'"));
+        o.clickPhoto(building);
+        QCOMPARE(o.resident(1, 1)->text, QStringLiteral("李四"));
+        QCOMPARE(o.resident(1, 2)->text, QStringLiteral("空"));
+        QCOMPARE(o.resident(1, 3)->text, QStringLiteral("赵六"));
+    }
+
     void pressOnAName_data() {
         QTest::addColumn<Qt::MouseButton>("button");
         QTest::newRow("left") << Qt::LeftButton;

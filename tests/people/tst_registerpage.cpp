@@ -6,12 +6,14 @@
 #include "data/Dataset.h"
 #include "data/PeopleColumns.h"
 #include "people/DataGrid.h"
+#include "people/PersonHistoryDialog.h"
 #include "people/RegisterPage.h"
 #include "people/TFPeople.h"
 #include "ui/PageControl.h"
 #include "ui/PictureBox.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -333,6 +335,124 @@ private Q_SLOTS:
         QCOMPARE(Dialogs::records().first().text, QStringLiteral("确认要删除此记录吗?"));
         QCOMPARE(Dialogs::records().first().caption, QStringLiteral("提醒"));
         QCOMPARE(f.stored(), stored);
+    }
+
+    // The entry window saves, the grid changes, both windows show the history newest first.
+    void historyFromMenuAndEntryWindow_data() { TESSALY_BOTH_BACKENDS_DATA(); }
+    void historyFromMenuAndEntryWindow() {
+        QFETCH(QString, kind);
+        Fixture f(kind);
+        TESSALY_REQUIRE_DATABASE(f);
+        f.search(QStringLiteral("姓名"), QStringLiteral("无人"));
+        Dialogs::setNextModal([](QDialog* d) {
+            auto* w = static_cast<TFPeople*>(d);
+            w->BtnHistory->click();  // not saved yet: nothing to show
+            w->Edit1->setText(QStringLiteral("1栋"));
+            w->Edit4->setText(QStringLiteral("周七"));
+            w->SpeedButton1->click();
+        });
+        f.page->BtnMainAdd->click();
+        QCOMPARE(Dialogs::texts(Dialogs::Kind::Info),
+                 QStringList{"这条记录还没有保存，没有历史记录。"});
+        QCOMPARE(f.stored(), QStringList{"周七"});
+        f.page->ADOQPeople->setValue(QStringLiteral("xm1"), QStringLiteral("周柒"));
+        f.page->ADOQPeople->post();
+
+        const auto rowsOf = [](QDialog* d) {
+            const QTableWidget* g = static_cast<PersonHistoryDialog*>(d)->GridHistory;
+            QStringList rows;
+            for (int r = 0; r < g->rowCount(); ++r) {
+                QStringList cells;
+                for (int c = 2; c < g->columnCount(); ++c) {
+                    cells << g->item(r, c)->text();
+                }
+                rows << cells.join('|');
+            }
+            return rows;
+        };
+        const QStringList expected{"姓名|周七|周柒|修改", "姓名||周七|新增",
+                                   "单位或组楼号||1栋|新增"};
+        QStringList fromMenu;
+        Dialogs::setNextModal([&](QDialog* d) { fromMenu = rowsOf(d); });
+        f.page->MenuItemHistory->trigger();
+        QCOMPARE(fromMenu, expected);
+
+        QStringList fromEntry;
+        Dialogs::setNextModal([&](QDialog* d) {
+            Dialogs::setNextModal([&](QDialog* h) { fromEntry = rowsOf(h); });
+            static_cast<TFPeople*>(d)->BtnHistory->click();
+            static_cast<TFPeople*>(d)->SpeedButton2->click();
+        });
+        f.page->BtnMainEdit->click();
+        QCOMPARE(fromEntry, expected);
+        QCOMPARE(Dialogs::texts(Dialogs::Kind::Modal).last(), QStringLiteral("历史记录 - 周柒"));
+    }
+
+    // 迁出 and 死亡 keep the record with its status and date, out of the default lists; the
+    // check box lists them again, and 恢复为在住 brings one back.
+    void movedOutAndDeceasedAreHidden_data() { TESSALY_BOTH_BACKENDS_DATA(); }
+    void movedOutAndDeceasedAreHidden() {
+        QFETCH(QString, kind);
+        Fixture f(kind);
+        TESSALY_REQUIRE_DATABASE(f);
+        for (const char* name : {"甲", "乙", "丙"}) {
+            f.person("1栋", "01-01", QString::fromUtf8(name));
+        }
+        const auto pick = [&f](const QString& name) {
+            Dataset& d = *f.page->ADOQPeople;
+            for (int r = 0; r < d.recordCount(); ++r) {
+                d.setRecNo(r);
+                if (d.text(QStringLiteral("xm1")) == name) {
+                    return;
+                }
+            }
+            QFAIL("not listed");
+        };
+        const auto statusOf = [&f](const char* name) {
+            const ResultSet rs =
+                f.dm->cn->query(QStringLiteral("select zt1, ztrq1 from main where xm1=?"),
+                                {QString::fromUtf8(name)});
+            return rs.text(0, 0) + u'|' + rs.text(0, 1);
+        };
+        Dialogs::setNow(QDateTime(QDate(2026, 12, 1), QTime(9, 30)));
+        f.search(QStringLiteral("姓名"), QString());
+        QCOMPARE(f.listed(), (QStringList{"丙", "乙", "甲"}));
+
+        pick(QStringLiteral("乙"));
+        Dialogs::setNextAnswer(true);
+        f.page->MenuItemMoveOut->trigger();
+        QCOMPARE(Dialogs::records().last().text, QStringLiteral("确认把“乙”登记为迁出吗？"));
+        QCOMPARE(f.listed(), (QStringList{"丙", "甲"}));
+        pick(QStringLiteral("丙"));
+        Dialogs::setNextAnswer(false);
+        f.page->MenuItemDeceased->trigger();
+        QCOMPARE(f.listed(), (QStringList{"丙", "甲"}));
+        Dialogs::setNextAnswer(true);
+        f.page->MenuItemDeceased->trigger();
+        QCOMPARE(f.listed(), QStringList{"甲"});
+        QCOMPARE(statusOf("乙"), QStringLiteral("迁出|2026-12-01"));
+        QCOMPARE(statusOf("丙"), QStringLiteral("死亡|2026-12-01"));
+        QCOMPARE(f.stored(), (QStringList{"甲", "乙", "丙"}));
+
+        f.window().CurBuilding = QStringLiteral("1栋");
+        f.window().CurRoom = QStringLiteral("01-01");
+        f.page->ShowHousehold();
+        QCOMPARE(f.listed(), QStringList{"甲"});
+        f.page->CheckShowInactive->click();
+        QCOMPARE(f.listed(), (QStringList{"丙", "乙", "甲"}));
+
+        pick(QStringLiteral("乙"));
+        Dialogs::setNextAnswer(true);
+        f.page->MenuItemLiving->trigger();
+        QCOMPARE(statusOf("乙"), QStringLiteral("|"));
+        f.page->CheckShowInactive->click();
+        QCOMPARE(f.listed(), (QStringList{"乙", "甲"}));
+        const ResultSet log = f.dm->cn->query(
+            QStringLiteral("select field, old_value, new_value from main_log l join main m on "
+                           "m.id=l.person_id where m.xm1='乙' order by l.id"));
+        QCOMPARE(log.rowCount(), 4);
+        QCOMPARE(log.text(0, 0) + log.text(0, 2), QStringLiteral("zt1迁出"));
+        QCOMPARE(log.text(2, 0) + log.text(2, 1), QStringLiteral("zt1迁出"));
     }
 
     void reverseLookup_data() {
