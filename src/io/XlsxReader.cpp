@@ -308,6 +308,14 @@ public:
         }
     }
 
+    // Adds the current text to a cell's, which may not grow past limit characters.
+    void appendText(QString& out, int limit) {
+        out += m_xml.text();
+        if (out.size() > limit) {
+            throw damaged(QStringLiteral("单元格内容过长"));
+        }
+    }
+
     // The text of the current element up to its end (nested elements' text included).
     QString text(int limit = kMaxCellChars) {
         QString out;
@@ -321,10 +329,7 @@ public:
                     --depth;
                     break;
                 case QXmlStreamReader::Characters:
-                    out += m_xml.text();
-                    if (out.size() > limit) {
-                        throw damaged(QStringLiteral("单元格内容过长"));
-                    }
+                    appendText(out, limit);
                     break;
                 case QXmlStreamReader::EndDocument:
                     throw damaged(QStringLiteral("“%1”不完整").arg(m_name));
@@ -364,10 +369,7 @@ public:
                     break;
                 case QXmlStreamReader::Characters:
                     if (inT && !skipDepth) {
-                        out += m_xml.text();
-                        if (out.size() > kMaxCellChars) {
-                            throw damaged(QStringLiteral("单元格内容过长"));
-                        }
+                        appendText(out, kMaxCellChars);
                     }
                     break;
                 case QXmlStreamReader::EndDocument:
