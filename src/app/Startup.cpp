@@ -13,7 +13,6 @@
 #include "demo/DemoMaker.h"
 #include "ui/Dialogs.h"
 
-#include <unistd.h>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFont>
@@ -114,11 +113,6 @@ int runTessaly(int argc, char** argv) {
     if (batch && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");  // no window is shown; pictures are painted
     }
-    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
-        // The browser's sandbox refuses to start as root (tests, CI); users are not root.
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    }
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     TessalyApplication app(argc, argv);
     setupFonts(app);
     setupLanguage(app);

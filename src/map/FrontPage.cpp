@@ -4,6 +4,7 @@
 #include "core/ConfigIni.h"
 #include "core/ImagePath.h"
 #include "map/EmbeddedWebView.h"
+#include "map/WebViewProcess.h"
 #include "ui/Dialogs.h"
 #include "ui/PageControl.h"
 #include "ui/PictureBox.h"
@@ -26,7 +27,7 @@ const QString kSection = QStringLiteral("mainbmp");
 FrontPage::FrontPage(TFMain& main) : QObject(&main), m_main(main) {
     QWidget* canvas = m_main.ScrollBox0->widget();
     canvas->installEventFilter(this);
-    setWebView(new EmbeddedWebView);
+    setWebView(new EmbeddedWebView(WebViewProcess::installedProgram()));
 
     connect(m_main.btn_stop, &QToolButton::clicked, this, &FrontPage::btn_stopClick);
     connect(m_main.btn_play, &QToolButton::clicked, this, &FrontPage::btn_playClick);
