@@ -21,6 +21,18 @@ private:
     QTemporaryDir m_dir;
 };
 
+// The user's configuration (XDG_CONFIG_HOME) of one test: never the real one of whoever runs
+// the suite. Holds the office's own password and a pending password change.
+class UserConfig {
+public:
+    UserConfig() { qputenv("XDG_CONFIG_HOME", m_dir.path().toUtf8()); }
+    ~UserConfig() { qunsetenv("XDG_CONFIG_HOME"); }
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
 // A small tmpfs mounted on a temporary folder, to write into a full disk. Mounting needs the
 // right to (root); where it is refused, skipReason() says so.
 class SmallDisk {
@@ -77,6 +89,7 @@ public:
     void rollback() override { m_inner.rollback(); }
     bool tableExists(const QString& table) override { return m_inner.tableExists(table); }
     void backupTo(const QString& path) override { m_inner.backupTo(path); }
+    SqlCipherConnection* encryptedFile() override { return m_inner.encryptedFile(); }
 
     QStringList executed;
     int writes = 0;

@@ -1,15 +1,21 @@
 #include "admin/Tfsz_sys.h"
 
+#include "admin/DataBackup.h"
+#include "admin/Tfsz_password.h"
 #include "core/AppState.h"
 #include "core/ConfigIni.h"
+#include "core/Errors.h"
 #include "data/Connection.h"
+#include "data/PasswordChange.h"
 #include "data/PersonLog.h"
 #include "data/Statements.h"
+#include "ui/Dialogs.h"
 #include "ui/Named.h"
 #include "ui/SharedRoutines.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -83,6 +89,13 @@ Tfsz_sys::Tfsz_sys(const ConfigIni& ini, Connection& cn, QWidget* parent)
     lab_bmp->setFixedSize(452, 45);
     lab_bmp->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     column->addWidget(lab_bmp);
+    btn_password = named(new QPushButton(QStringLiteral("修改数据库密码"), this),
+                         QStringLiteral("btn_password"));
+    btn_password->setAutoDefault(false);
+    auto* tools = new QHBoxLayout;
+    tools->addStretch(1);
+    tools->addWidget(btn_password);
+    column->addLayout(tools);
     column->addStretch(1);
 
     // Outer size 502 by 445 with an ordinary frame and caption.
@@ -91,6 +104,7 @@ Tfsz_sys::Tfsz_sys(const ConfigIni& ini, Connection& cn, QWidget* parent)
     connect(btn1, &QPushButton::clicked, this, &Tfsz_sys::btn1Click);
     connect(btn2, &QPushButton::clicked, this, &Tfsz_sys::btn2Click);
     connect(btn3, &QPushButton::clicked, this, &Tfsz_sys::btn3Click);
+    connect(btn_password, &QPushButton::clicked, this, &Tfsz_sys::btn_passwordClick);
 }
 
 void Tfsz_sys::buildNames() {
@@ -219,6 +233,33 @@ void Tfsz_sys::btn3Click() {
     m_ini.writeString(kMedia, QStringLiteral("bmp"), edt_bmp->text());
     m_ini.writeString(kMedia, QStringLiteral("avi"), edt_avi->text());
     m_ini.writeString(kMedia, QStringLiteral("map"), edt_map->text());
+}
+
+void Tfsz_sys::btn_passwordClick() {
+    if (!m_cn.encryptedFile()) {
+        ShowInfo(PasswordChange::serverMessage());
+        return;
+    }
+    PasswordChange change(m_cn, [this] { return DataBackup(m_cn).make(); });
+    Tfsz_password dialog(
+        [&change](const QString& old, const QString& fresh, const QString& repeated) {
+            return change.problem(old, fresh, repeated);
+        },
+        this);
+    if (Dialogs::exec(&dialog) != QDialog::Accepted) {
+        return;
+    }
+    QString backup;
+    try {
+        backup =
+            change.run(dialog.edt_old->text(), dialog.edt_new->text(), dialog.edt_new2->text());
+    } catch (const AppError& e) {
+        Dialogs::error(QStringLiteral("修改数据库密码失败。\n") + e.message());
+        return;
+    }
+    PlainMessage(
+        QStringLiteral("数据库密码已修改。修改前的数据已备份到 %1（这个备份仍用原密码打开）。")
+            .arg(QDir::toNativeSeparators(backup)));
 }
 
 }  // namespace tessaly

@@ -34,6 +34,8 @@ public:
     void btn1Click();  // region names
     void btn2Click();  // clear data
     void btn3Click();  // front-page media
+    // 修改数据库密码: the old password and the new one twice, then the checked re-key.
+    void btn_passwordClick();
 
     QGroupBox* GroupBox2 = nullptr;
     QLineEdit* edts = nullptr;
@@ -52,6 +54,7 @@ public:
     QLineEdit* edt_map = nullptr;
     QPushButton* btn3 = nullptr;
     QLabel* lab_bmp = nullptr;
+    QPushButton* btn_password = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include "admin/DataBackup.h"
+#include "app/PasswordCommand.h"
 #include "app/TFMain.h"
 #include "app/TFWelcome.h"
 #include "app/TessalyApplication.h"
@@ -109,7 +110,9 @@ OfficeStart openOffice() {
 }
 
 int runTessaly(int argc, char** argv) {
-    const bool batch = hasFlag(argc, argv, "--make-demo") || hasFlag(argc, argv, "--new-database");
+    const bool batch = hasFlag(argc, argv, "--make-demo") ||
+                       hasFlag(argc, argv, "--new-database") ||
+                       hasFlag(argc, argv, "--change-password");
     if (batch && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");  // no window is shown; pictures are painted
     }
@@ -126,7 +129,10 @@ int runTessaly(int argc, char** argv) {
                                   QStringLiteral("DIR"));
     const QCommandLineOption fresh(QStringLiteral("new-database"),
                                    QStringLiteral("在应用程序文件夹中建立新的空数据库"));
-    parser.addOptions({home, demo, fresh});
+    const QCommandLineOption rekey(
+        QStringLiteral("change-password"),
+        QStringLiteral("修改数据库密码：从标准输入依次读原密码和两次新密码，每行一个"));
+    parser.addOptions({home, demo, fresh, rekey});
     parser.process(app);
 
     if (parser.isSet(demo)) {
@@ -138,6 +144,9 @@ int runTessaly(int argc, char** argv) {
     DataBackup::removeStaleParts();
     if (parser.isSet(fresh)) {
         return newDatabase();
+    }
+    if (parser.isSet(rekey)) {
+        return changePasswordFromConsole();
     }
     switch (openOffice()) {
         case OfficeStart::Open:

@@ -351,6 +351,10 @@ void TFMain::FormShow() {
     region->BuildRegionTree();
     pc1->setActivePageIndex(1);
     map->ShowCommunityMap();
+    // Once per start, for half a minute; never the password itself.
+    if (m_dm.cn->encryptedFile() && AppSettings::usesShippedPassword()) {
+        statusBar()->showMessage(QStringLiteral("数据库仍使用出厂密码，请在系统设置中修改"), 30000);
+    }
 }
 
 void TFMain::pc1Change() {

@@ -72,8 +72,11 @@ QString AppSettings::ownPasswordFile() {
            QStringLiteral("/database-") + QString::fromLatin1(id) + QStringLiteral(".ini");
 }
 
-void AppSettings::storeOwnPassword(const QString& password) {
-    const QString path = ownPasswordFile();
+QString AppSettings::pendingPasswordFile() {
+    return ownPasswordFile().chopped(4) + QStringLiteral(".pending.ini");
+}
+
+void AppSettings::storePrivately(const QString& path, const QString& password) {
     const QString folder = QFileInfo(path).path();
     if (!privatefiles::makeFolder(folder)) {
         throw AppError(QStringLiteral("无法建立用户配置文件夹：") +
@@ -95,6 +98,30 @@ void AppSettings::storeOwnPassword(const QString& password) {
         throw AppError(QStringLiteral("用户配置文件中的密码没有写对：") +
                        QDir::toNativeSeparators(path));
     }
+}
+
+void AppSettings::storeOwnPassword(const QString& password) {
+    storePrivately(ownPasswordFile(), password);
+}
+
+bool AppSettings::usesShippedPassword() {
+    return dbPassword() == shippedPassword();
+}
+
+void AppSettings::storePendingPassword(const QString& password) {
+    storePrivately(pendingPasswordFile(), password);
+}
+
+bool AppSettings::hasPendingPassword() {
+    return ConfigIni(pendingPasswordFile()).hasKey(kDatabase, kPassword);
+}
+
+QString AppSettings::pendingPassword() {
+    return ConfigIni(pendingPasswordFile()).readString(kDatabase, kPassword);
+}
+
+void AppSettings::clearPendingPassword() {
+    QFile::remove(pendingPasswordFile());
 }
 
 QString AppSettings::makerName() {

@@ -31,8 +31,20 @@ public:
     static QString ownPasswordFile();
     // Stores the own password of this application folder (mode 0600). Throws AppError.
     static void storeOwnPassword(const QString& password);
+    // True while the database password is the shipped value.
+    static bool usesShippedPassword();
+
+    // A password change in progress: the new password, kept (mode 0600, beside the own
+    // password) from just before the database is re-keyed until the own password holds it, so
+    // that a start after an interruption can tell which of the two the file opens with.
+    static QString pendingPasswordFile();
+    static void storePendingPassword(const QString& password);  // throws AppError
+    static bool hasPendingPassword();
+    static QString pendingPassword();
+    static void clearPendingPassword();
 
 private:
+    static void storePrivately(const QString& path, const QString& password);
     static QString read(const char* env, const QString& section, const QString& key,
                         const QString& fallback);
 };

@@ -8,6 +8,8 @@
 
 namespace tessaly {
 
+class SqlCipherConnection;
+
 enum class Dialect { SQLite, PostgreSQL };
 using Params = QVariantList;
 
@@ -30,6 +32,8 @@ public:
     // A complete, checked copy of the database into the file path. Throws AppError with a
     // Chinese reason; the default is a kind that cannot be backed up here.
     virtual void backupTo(const QString& path);
+    // The encrypted file behind this connection, or nullptr for a server.
+    virtual SqlCipherConnection* encryptedFile() { return nullptr; }
 
 protected:
     // Both backends refuse a text value holding U+0000: the server would cut it there, and

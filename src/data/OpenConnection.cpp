@@ -2,6 +2,7 @@
 
 #include "core/AppSettings.h"
 #include "data/DbError.h"
+#include "data/PasswordChange.h"
 #include "data/PgConnection.h"
 #include "data/Schema.h"
 #include "data/SqlCipherConnection.h"
@@ -16,6 +17,9 @@ std::unique_ptr<Connection> openConnection(const QString& kind, const QString& f
             PgConnection::conninfoFromLinkFile(folder + QStringLiteral("dorn.udl")));
     } else if (kind == QLatin1String("MDB")) {
         const QString file = folder + QStringLiteral("vemra.udl");
+        if (!create) {
+            PasswordChange::settlePending(file);
+        }
         connection = create ? SqlCipherConnection::create(file, AppSettings::dbPassword())
                             : SqlCipherConnection::open(file, AppSettings::dbPassword());
     } else {

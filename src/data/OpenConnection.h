@@ -10,7 +10,8 @@ namespace tessaly {
 // The connection of a database kind in an application folder (ending in "/"): "MDB" the
 // encrypted file folder + "vemra.udl" (made new when create is set), "SQL" the server that
 // folder + "dorn.udl" names. An existing database without the program's tables is refused
-// before anything is written to it. Throws DbError, also for an unknown kind.
+// before anything is written to it; a password change that an interruption left undecided is
+// settled first. Throws DbError, also for an unknown kind.
 std::unique_ptr<Connection> openConnection(const QString& kind, const QString& folder, bool create);
 
 }  // namespace tessaly

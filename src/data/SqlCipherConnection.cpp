@@ -332,4 +332,20 @@ void SqlCipherConnection::rekey(const QString& password) {
     m_password = password;
 }
 
+void SqlCipherConnection::reopen(const QString& password) {
+    const std::unique_ptr<SqlCipherConnection> fresh = open(m_path, password);
+    // The old handle goes with fresh.
+    std::swap(m_db, fresh->m_db);
+    std::swap(m_password, fresh->m_password);
+}
+
+bool SqlCipherConnection::opensWith(const QString& path, const QString& password) {
+    try {
+        open(path, password);
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
 }  // namespace tessaly

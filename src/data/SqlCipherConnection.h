@@ -34,8 +34,15 @@ public:
     // checked by opening it with the password and an integrity check. When the database itself
     // is damaged the error says so, with the page the engine names.
     void backupTo(const QString& path) override;
+    SqlCipherConnection* encryptedFile() override { return this; }
     // Re-encrypts the whole file with a new key in one transaction (PRAGMA rekey).
     void rekey(const QString& password);
+    // Replaces the engine's handle by a fresh one opened with the password; on failure the
+    // old handle stays. No transaction may be open.
+    void reopen(const QString& password);
+    bool hasKey(const QString& password) const { return password == m_password; }
+    // Whether the file opens with the password (and so has the program's key).
+    static bool opensWith(const QString& path, const QString& password);
     // The findings of PRAGMA integrity_check: {"ok"} for a sound file.
     QStringList integrityCheck();
     QString path() const { return m_path; }

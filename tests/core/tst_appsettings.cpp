@@ -14,19 +14,9 @@
 #include <QTemporaryDir>
 
 using namespace tessaly;
+using test::UserConfig;
 
 namespace {
-
-// The user's configuration of one test: never the real one of whoever runs the suite.
-class UserConfig {
-public:
-    UserConfig() { qputenv("XDG_CONFIG_HOME", m_dir.path().toUtf8()); }
-    ~UserConfig() { qunsetenv("XDG_CONFIG_HOME"); }
-    QString path() const { return m_dir.path(); }
-
-private:
-    QTemporaryDir m_dir;
-};
 
 class EnvPassword {
 public:
