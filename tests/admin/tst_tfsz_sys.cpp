@@ -1,10 +1,13 @@
 #include "Office.h"
 
+#include "admin/Tfsz_password.h"
 #include "admin/Tfsz_sys.h"
 #include "app/TFMain.h"
+#include "core/AppSettings.h"
 #include "core/ConfigIni.h"
 #include "data/DataModule.h"
 #include "data/DbError.h"
+#include "data/SqlCipherConnection.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -57,6 +60,8 @@ private Q_SLOTS:
     void failedFirstDeleteKeepsPeople();
     void openedByTheToolButton();
     void shownAgainKeepsWhatWasTyped();
+    void changePassword_data();
+    void changePassword();
 };
 
 void tst_SettingsWindow::showsFileOrDefaults_data() {
@@ -352,6 +357,90 @@ void tst_SettingsWindow::shownAgainKeepsWhatWasTyped() {
     QCOMPARE(w.edt_bmp->text(), QStringLiteral("b.jpg"));
     QVERIFY(w.chk_clear2->isChecked());
     QCOMPARE(config.readString("area", "c1"), QStringLiteral("甲市"));
+}
+
+void tst_SettingsWindow::changePassword_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("confirm");
+    QTest::newRow("file, changed") << "MDB" << true;
+    QTest::newRow("file, cancelled") << "MDB" << false;
+    QTest::newRow("server") << "SQL" << true;
+}
+
+// From the tool button, as the clerk does it; the main window goes on afterwards.
+void tst_SettingsWindow::changePassword() {
+    QFETCH(QString, kind);
+    QFETCH(bool, confirm);
+    test::UserConfig user;
+    test::Office office(kind);
+    TESSALY_REQUIRE_DATABASE(office);
+    office.person("1栋", "01-01", "张三");
+    office.show();
+    const QString old = AppSettings::dbPassword();
+    const QString fresh = QStringLiteral("abc,1;2=x");
+    Dialogs::reset();
+    Dialogs::setNow(QDateTime(QDate(2026, 5, 6), QTime(7, 8)));
+    QString buttonText;
+    Dialogs::setNextModal([&](QDialog* d) {
+        auto* w = qobject_cast<Tfsz_sys*>(d);
+        QVERIFY(w);
+        buttonText = w->btn_password->text();
+        QTest::mouseClick(w->btn_password, Qt::LeftButton);
+        w->close();
+    });
+    Dialogs::setNextModal([&](QDialog* d) {
+        auto* dialog = qobject_cast<Tfsz_password*>(d);
+        QVERIFY(dialog);
+        dialog->edt_old->setText(old);
+        test::typeText(dialog->edt_new, fresh);
+        test::typeText(dialog->edt_new2, fresh);
+        QTest::mouseClick(confirm ? dialog->btnOK : dialog->btnCancel, Qt::LeftButton);
+    });
+
+    office.w->btn_clear->click();
+
+    QCOMPARE(buttonText, QStringLiteral("修改数据库密码"));
+    QCOMPARE(Dialogs::texts(Dialogs::Kind::Error), QStringList());
+    const QString db = office.folder.file(QStringLiteral("vemra.udl"));
+    const QString backup = office.folder.file(QStringLiteral("back/2026.05.06_0708"));
+    if (kind == QLatin1String("SQL")) {
+        // Said where it is changed, and nothing else: no password window, no backup.
+        QCOMPARE(Dialogs::texts(Dialogs::Kind::Modal), QStringList{QStringLiteral("系统设置")});
+        const QStringList info = Dialogs::texts(Dialogs::Kind::Info);
+        QCOMPARE(info.size(), 1);
+        QVERIFY2(info[0].contains(QStringLiteral("请在服务器上修改")), qPrintable(info[0]));
+        QVERIFY(!QFileInfo::exists(backup));
+        QVERIFY(!QFileInfo::exists(AppSettings::ownPasswordFile()));
+        return;
+    }
+    QCOMPARE(Dialogs::texts(Dialogs::Kind::Modal),
+             (QStringList{QStringLiteral("系统设置"), QStringLiteral("修改数据库密码")}));
+    if (!confirm) {
+        QVERIFY(Dialogs::texts(Dialogs::Kind::Plain).isEmpty());
+        QVERIFY(!QFileInfo::exists(backup));
+        QVERIFY(SqlCipherConnection::opensWith(db, old));
+        return;
+    }
+    const QStringList said = Dialogs::texts(Dialogs::Kind::Plain);
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said[0].startsWith(QStringLiteral("数据库密码已修改。")), qPrintable(said[0]));
+    QVERIFY(said[0].contains(QDir::toNativeSeparators(backup)));
+    QVERIFY(!said[0].contains(fresh));
+    QVERIFY(SqlCipherConnection::opensWith(db, fresh));
+    QVERIFY(SqlCipherConnection::opensWith(backup, old));
+    QCOMPARE(AppSettings::dbPassword(), fresh);
+
+    // The running program reads, writes and backs up with the new key.
+    office.person("1栋", "01-02", "李四");
+    QCOMPARE(office.column("select xm1 from main order by fh1"),
+             (QStringList{QStringLiteral("张三"), QStringLiteral("李四")}));
+    Dialogs::reset();
+    Dialogs::setNow(QDateTime(QDate(2026, 5, 6), QTime(7, 9)));
+    office.w->btn_backup->click();
+    const QString later = office.folder.file(QStringLiteral("back/2026.05.06_0709"));
+    QCOMPARE(Dialogs::texts(Dialogs::Kind::Info),
+             QStringList{QStringLiteral("文件备份成功") + QDir::toNativeSeparators(later)});
+    QVERIFY(SqlCipherConnection::opensWith(later, fresh));
 }
 
 TESSALY_TEST_MAIN(tst_SettingsWindow)

@@ -1,6 +1,7 @@
 #include "Office.h"
 
 #include "app/TFMain.h"
+#include "core/AppSettings.h"
 #include "core/ConfigIni.h"
 #include "data/DataModule.h"
 #include "ui/PageControl.h"
@@ -12,6 +13,7 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -125,6 +127,45 @@ private Q_SLOTS:
         QCOMPARE(Dialogs::records().first().kind, Dialogs::Kind::OpenFile);
         QCOMPARE(f.dm->cn->query(QStringLiteral("select count(*) from main")).value(0, 0).toInt(),
                  0);
+    }
+
+    void shippedPasswordIsNamedOncePerStart_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("password");  // empty: the shipped one
+        QTest::addColumn<bool>("said");
+        QTest::newRow("file, shipped password") << "MDB" << QByteArray() << true;
+        QTest::newRow("file, own password") << "MDB" << QByteArray("eigen,1;2") << false;
+        QTest::newRow("server") << "SQL" << QByteArray() << false;
+    }
+
+    void shippedPasswordIsNamedOncePerStart() {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, password);
+        QFETCH(bool, said);
+        test::UserConfig user;
+        if (!password.isEmpty()) {
+            qputenv("TESSALY_DB_PASSWORD", password);
+        }
+        test::Office office(kind);
+        qunsetenv("TESSALY_DB_PASSWORD");
+        TESSALY_REQUIRE_DATABASE(office);
+        if (!password.isEmpty()) {
+            AppSettings::storeOwnPassword(QString::fromUtf8(password));
+        }
+        office.show();
+        const QString shown = office.w->statusBar()->currentMessage();
+        if (!said) {
+            QCOMPARE(shown, QString());
+            return;
+        }
+        QCOMPARE(shown, QStringLiteral("数据库仍使用出厂密码，请在系统设置中修改"));
+        QVERIFY(!shown.contains(AppSettings::shippedPassword()));
+        // Shown again (restored from minimized), the window does not repeat it.
+        office.w->statusBar()->clearMessage();
+        office.w->hide();
+        office.w->show();
+        QCoreApplication::processEvents();
+        QCOMPARE(office.w->statusBar()->currentMessage(), QString());
     }
 
     void makersLinkOpensThroughTheShell() {
