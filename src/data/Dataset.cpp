@@ -53,7 +53,17 @@ void Dataset::open() {
     if (!m_cn) {
         throw DbError(QStringLiteral("数据集没有数据库连接"));
     }
-    m_rows = m_cn->query(m_sql, m_params);
+    if (m_onDemand) {
+        auto cursor = m_cn->openCursor(m_sql, m_params);
+        m_rows = ResultSet(cursor->columns());
+        m_rows.reserve(kFirstRows);
+        if (cursor->fetch(m_rows, kFirstRows)) {
+            m_cursor = std::move(cursor);
+        }
+    } else {
+        m_rows = m_cn->query(m_sql, m_params);
+    }
+    m_written.clear();
     m_keyCol = m_key.isEmpty() ? -1 : m_rows.columnIndex(m_key);
     m_current = m_rows.rowCount() > 0 ? 0 : -1;
     m_modified = false;
@@ -66,6 +76,8 @@ void Dataset::close() {
     if (!isActive()) {
         return;
     }
+    m_cursor.reset();
+    m_written.clear();
     m_rows = ResultSet();
     m_keyCol = -1;
     m_current = -1;
@@ -74,6 +86,55 @@ void Dataset::close() {
     m_modified = false;
     setState(State::Inactive);
     Q_EMIT closed();
+}
+
+void Dataset::fetchMore(int rows) {
+    if (!m_cursor) {
+        return;
+    }
+    const int first = recordCount();
+    bool more = false;
+    try {
+        more = m_cursor->fetch(m_rows, rows);
+    } catch (...) {
+        m_cursor.reset();
+        dropRowsWrittenHere(first);
+        if (recordCount() > first) {
+            Q_EMIT rowsFetched(first, recordCount() - first);
+        }
+        throw;
+    }
+    dropRowsWrittenHere(first);
+    if (!more) {
+        m_cursor.reset();
+        m_written.clear();
+    }
+    if (recordCount() > first) {
+        Q_EMIT rowsFetched(first, recordCount() - first);
+    }
+}
+
+void Dataset::fetchAll() {
+    while (m_cursor) {
+        fetchMore(4096);
+    }
+}
+
+void Dataset::rememberWritten(const QVariant& key) {
+    if (m_cursor && m_keyCol >= 0 && key.isValid()) {
+        m_written.insert(key.toLongLong());
+    }
+}
+
+void Dataset::dropRowsWrittenHere(int first) {
+    if (m_written.empty() || m_keyCol < 0) {
+        return;
+    }
+    for (int row = recordCount() - 1; row >= first; --row) {
+        if (m_written.count(m_rows.value(row, m_keyCol).toLongLong()) > 0) {
+            m_rows.removeRow(row);
+        }
+    }
 }
 
 void Dataset::setState(State state) {
@@ -157,6 +218,9 @@ void Dataset::first() {
 void Dataset::next() {
     if (isActive() && m_current >= 0 && m_current < recordCount()) {
         checkBrowseMode();
+        if (m_current + 1 >= recordCount()) {
+            fetchMore();
+        }
         ++m_current;
         if (m_current < recordCount()) {
             Q_EMIT currentChanged(m_current);
@@ -296,6 +360,7 @@ void Dataset::postInsert() {
     }
     if (keyCol >= 0) {
         m_buffer[keyCol] = id;
+        rememberWritten(id);
     }
 }
 
@@ -358,6 +423,9 @@ void Dataset::postEdit() {
         PersonLog(*m_cn).updated(currentKey(), fields, before, after);
         logged->commit();
     }
+    if (m_keyCol >= 0) {
+        rememberWritten(m_original.value(m_keyCol));
+    }
 }
 
 void Dataset::cancel() {
@@ -406,6 +474,9 @@ void Dataset::remove() {
     if (logged) {
         PersonLog(*m_cn).removed(currentKey(), m_rows.columns(), m_original);
         logged->commit();
+    }
+    if (m_keyCol >= 0) {
+        rememberWritten(m_original.value(m_keyCol));
     }
     const int row = m_current;
     Q_EMIT rowAboutToBeRemoved(row);

@@ -5,11 +5,14 @@
 
 #include <QObject>
 #include <QVariant>
+#include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace tessaly {
 
-// A static-cursor dataset over one select, with the record behaviour the windows rely on:
+// A dataset over one select, read at once or on demand, with the record behaviour the windows
+// rely on:
 // close / statement / open, a current record, the states inactive, browse, edit and insert,
 // and post, cancel, remove written back to the table the select reads from.
 class Dataset : public QObject {
@@ -32,8 +35,20 @@ public:
     void setUpdateTable(const QString& table, const QString& key);
     QString updateTable() const { return m_table; }
 
+    // Reading rows on demand: open reads the first page and leaves the statement open; the rest
+    // is read by fetchMore as a grid scrolls to it. Off by default: then open reads every row.
+    void setFetchOnDemand(bool onDemand) { m_onDemand = onDemand; }
+    bool fetchOnDemand() const { return m_onDemand; }
+
     void open();
     void close();
+    // Rows are still unread. recordCount counts the rows read so far.
+    bool canFetchMore() const { return m_cursor != nullptr; }
+    // Reads up to rows more rows; a failure ends the reading and throws, the rows read stay.
+    void fetchMore(int rows = kFetchRows);
+    void fetchAll();
+    static constexpr int kFirstRows = 64;
+    static constexpr int kFetchRows = 256;
     bool isActive() const { return m_state != State::Inactive; }
     State state() const { return m_state; }
     bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
@@ -78,6 +93,8 @@ Q_SIGNALS:
     void opened();
     void closed();
     // Each insert and removal is announced before the row set changes and reported after.
+    // Rows read on demand were added at the end: count rows from first on.
+    void rowsFetched(int first, int count);
     void rowAboutToBeInserted(int row);
     void rowInserted(int row);
     void rowAboutToBeRemoved(int row);
@@ -100,6 +117,9 @@ private:
     QString whereForCurrent(Params& params) const;
     // The key of the record being posted or removed, 0 without one.
     qint64 currentKey() const;
+    // A row written here while rows are still unread may come again from the open statement.
+    void rememberWritten(const QVariant& key);
+    void dropRowsWrittenHere(int first);
 
     Connection* m_cn = nullptr;
     QString m_sql;
@@ -110,6 +130,9 @@ private:
     bool m_matchByValues = false;
     int m_keyCol = -1;
     ResultSet m_rows;
+    std::unique_ptr<RowCursor> m_cursor;
+    std::unordered_set<qint64> m_written;
+    bool m_onDemand = false;
     State m_state = State::Inactive;
     int m_current = -1;
     QVariantList m_buffer;

@@ -34,7 +34,7 @@ int ResultSet::columnIndex(const QString& name) const {
 QVariant ResultSet::value(int row, int col) const {
     const Cell& c = cell(row, col);
     const char* p = m_data.constData() + c.offset;
-    switch (c.type) {
+    switch (c.type()) {
         case Type::Null:
             return {};
         case Type::Integer: {
@@ -57,18 +57,18 @@ QVariant ResultSet::value(int row, int col) const {
 
 QString ResultSet::text(int row, int col) const {
     const Cell& c = cell(row, col);
-    if (c.type == Type::Text) {
+    if (c.type() == Type::Text) {
         return storedText(m_data.constData() + c.offset, c.length);
     }
     return value(row, col).toString();
 }
 
 bool ResultSet::isNull(int row, int col) const {
-    return cell(row, col).type == Type::Null;
+    return cell(row, col).type() == Type::Null;
 }
 
 ResultSet::Type ResultSet::type(int row, int col) const {
-    return cell(row, col).type;
+    return cell(row, col).type();
 }
 
 QVariantList ResultSet::rowValues(int row) const {
@@ -84,7 +84,7 @@ void ResultSet::addBytes(Type type, const char* data, int len) {
     if (m_cells.size() == m_pendingStart + std::size_t(columnCount())) {
         return;  // surplus cells are dropped rather than shifting the next row
     }
-    m_cells.push_back({std::uint32_t(m_data.size()), std::uint32_t(len), type});
+    m_cells.push_back({std::uint32_t(m_data.size()), std::uint32_t(len), std::uint32_t(type)});
     if (len > 0) {
         m_data.append(data, len);
     }
@@ -154,6 +154,14 @@ void ResultSet::appendRow(const QVariantList& values) {
     endRow();
 }
 
+void ResultSet::appendRowFrom(const ResultSet& other, int row) {
+    for (int c = 0; c < columnCount(); ++c) {
+        const Cell& from = other.cell(row, c);
+        addBytes(from.type(), other.m_data.constData() + from.offset, int(from.length));
+    }
+    endRow();
+}
+
 void ResultSet::setRow(int row, const QVariantList& values) {
     // New cells go to the end; the row points at them. The old bytes stay until clear().
     appendRow(values);
@@ -168,6 +176,11 @@ void ResultSet::removeRow(int row) {
 void ResultSet::reserve(int rows) {
     m_rowStart.reserve(rows);
     m_cells.reserve(std::size_t(rows) * columnCount());
+}
+
+std::size_t ResultSet::bytesHeld() const {
+    return m_cells.capacity() * sizeof(Cell) + m_rowStart.capacity() * sizeof(std::uint32_t) +
+           std::size_t(m_data.capacity());
 }
 
 void ResultSet::clear() {

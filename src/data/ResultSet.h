@@ -40,16 +40,22 @@ public:
     void endRow();
 
     void appendRow(const QVariantList& values);
+    // Row row of other, whose columns match these, copied as stored.
+    void appendRowFrom(const ResultSet& other, int row);
     void setRow(int row, const QVariantList& values);
     void removeRow(int row);
     void reserve(int rows);
+    // Bytes held, for the benchmarks' memory figures.
+    std::size_t bytesHeld() const;
     void clear();
 
 private:
+    // Eight bytes a value: a text of a register field is far below the 512 MiB the length holds.
     struct Cell {
         std::uint32_t offset;
-        std::uint32_t length;
-        Type type;
+        std::uint32_t length : 29;
+        std::uint32_t kind : 3;
+        Type type() const { return Type(kind); }
     };
     void addBytes(Type type, const char* data, int len);
     const Cell& cell(int row, int col) const { return m_cells[m_rowStart[row] + col]; }

@@ -27,6 +27,39 @@ QString engineMessage(sqlite3* db) {
     return QString::fromUtf8(sqlite3_errmsg(db));
 }
 
+QStringList columnsOf(sqlite3_stmt* stmt) {
+    QStringList columns;
+    for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+        columns << QString::fromUtf8(sqlite3_column_name(stmt, i));
+    }
+    return columns;
+}
+
+void readRow(sqlite3_stmt* stmt, ResultSet& rs) {
+    const int n = rs.columnCount();
+    for (int i = 0; i < n; ++i) {
+        switch (sqlite3_column_type(stmt, i)) {
+            case SQLITE_NULL:
+                rs.addNull();
+                break;
+            case SQLITE_INTEGER:
+                rs.addInteger(sqlite3_column_int64(stmt, i));
+                break;
+            case SQLITE_FLOAT:
+                rs.addReal(sqlite3_column_double(stmt, i));
+                break;
+            case SQLITE_BLOB:
+                rs.addBlob(static_cast<const char*>(sqlite3_column_blob(stmt, i)),
+                           sqlite3_column_bytes(stmt, i));
+                break;
+            default:
+                rs.addText(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
+                           sqlite3_column_bytes(stmt, i));
+        }
+    }
+    rs.endRow();
+}
+
 void applyKey(sqlite3* db, const QString& password) {
     const QByteArray key = password.toUtf8();
     sqlite3_key(db, key.constData(), int(key.size()));
@@ -99,7 +132,7 @@ std::unique_ptr<SqlCipherConnection> SqlCipherConnection::open(const QString& pa
     if (!QFileInfo(path).isFile()) {
         throw DbError(QStringLiteral("找不到数据库文件 %1。").arg(QFileInfo(path).fileName()));
     }
-    return openWith(path, password, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX);
+    return openWith(path, password, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
 }
 
 std::unique_ptr<SqlCipherConnection> SqlCipherConnection::create(const QString& path,
@@ -115,7 +148,7 @@ std::unique_ptr<SqlCipherConnection> SqlCipherConnection::create(const QString& 
     }
     file.close();
     return openWith(path, password,
-                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX);
+                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
 }
 
 void SqlCipherConnection::fail(const QString& what) const {
@@ -167,40 +200,55 @@ int SqlCipherConnection::exec(const QString& sql, const Params& params) {
 
 ResultSet SqlCipherConnection::query(const QString& sql, const Params& params) {
     StatementGuard g{prepare(sql, params)};
-    const int n = sqlite3_column_count(g.stmt);
-    QStringList columns;
-    for (int i = 0; i < n; ++i) {
-        columns << QString::fromUtf8(sqlite3_column_name(g.stmt, i));
-    }
-    ResultSet rs(columns);
+    ResultSet rs(columnsOf(g.stmt));
     int rc;
     while ((rc = sqlite3_step(g.stmt)) == SQLITE_ROW) {
-        for (int i = 0; i < n; ++i) {
-            switch (sqlite3_column_type(g.stmt, i)) {
-                case SQLITE_NULL:
-                    rs.addNull();
-                    break;
-                case SQLITE_INTEGER:
-                    rs.addInteger(sqlite3_column_int64(g.stmt, i));
-                    break;
-                case SQLITE_FLOAT:
-                    rs.addReal(sqlite3_column_double(g.stmt, i));
-                    break;
-                case SQLITE_BLOB:
-                    rs.addBlob(static_cast<const char*>(sqlite3_column_blob(g.stmt, i)),
-                               sqlite3_column_bytes(g.stmt, i));
-                    break;
-                default:
-                    rs.addText(reinterpret_cast<const char*>(sqlite3_column_text(g.stmt, i)),
-                               sqlite3_column_bytes(g.stmt, i));
-            }
-        }
-        rs.endRow();
+        readRow(g.stmt, rs);
     }
     if (rc != SQLITE_DONE) {
         fail(QStringLiteral("读取数据失败"));
     }
     return rs;
+}
+
+namespace {
+
+// The statement stays prepared between batches. The connection is closed with
+// sqlite3_close_v2, which waits for this statement's finalize, so a cursor may outlive it.
+class SqliteCursor : public RowCursor {
+public:
+    SqliteCursor(sqlite3* db, sqlite3_stmt* stmt)
+        : m_db(db), m_stmt(stmt), m_columns(columnsOf(stmt)) {}
+    ~SqliteCursor() override { sqlite3_finalize(m_stmt); }
+    QStringList columns() const override { return m_columns; }
+    bool fetch(ResultSet& rows, int maxRows) override {
+        for (int n = 0; m_stmt && n < maxRows; ++n) {
+            const int rc = sqlite3_step(m_stmt);
+            if (rc == SQLITE_ROW) {
+                readRow(m_stmt, rows);
+                continue;
+            }
+            const QString message = engineMessage(m_db);
+            sqlite3_finalize(m_stmt);
+            m_stmt = nullptr;
+            if (rc != SQLITE_DONE) {
+                throw DbError(QStringLiteral("读取数据失败"), message);
+            }
+        }
+        return m_stmt != nullptr;
+    }
+
+private:
+    sqlite3* m_db;
+    sqlite3_stmt* m_stmt;
+    QStringList m_columns;
+};
+
+}  // namespace
+
+std::unique_ptr<RowCursor> SqlCipherConnection::openCursor(const QString& sql,
+                                                           const Params& params) {
+    return std::make_unique<SqliteCursor>(m_db, prepare(sql, params));
 }
 
 qint64 SqlCipherConnection::insert(const QString& sql, const Params& params, const QString&) {

@@ -7,7 +7,8 @@ struct sqlite3_stmt;
 
 namespace tessaly {
 
-// The embedded database: one SQLCipher file encrypted with the password setting.
+// The embedded database: one SQLCipher file encrypted with the password setting. One thread
+// uses a connection, so it is opened without SQLite's own locking of each call.
 class SqlCipherConnection : public Connection {
 public:
     // Opens an existing file read-write; a missing file is a failure, never a new empty file.
@@ -23,6 +24,7 @@ public:
     Dialect dialect() const override { return Dialect::SQLite; }
     int exec(const QString& sql, const Params& params = {}) override;
     ResultSet query(const QString& sql, const Params& params = {}) override;
+    std::unique_ptr<RowCursor> openCursor(const QString& sql, const Params& params = {}) override;
     qint64 insert(const QString& sql, const Params& params,
                   const QString& keyColumn = QStringLiteral("id")) override;
     void begin() override;

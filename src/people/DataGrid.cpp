@@ -191,6 +191,11 @@ void DataGrid::commitData(QWidget* editor) {
 
 void DataGrid::keyPressEvent(QKeyEvent* event) {
     Dataset* ds = dataset();
+    // The last row read is not the last row: Down reads on instead of appending.
+    if (ds && ds->canFetchMore() && event->key() == Qt::Key_Down &&
+        currentIndex().row() == m_model->rowCount() - 1) {
+        m_model->fetchMore({});
+    }
     const bool editable = !isReadOnly() && ds && !ds->isReadOnly() && state() != EditingState;
     if (editable) {
         const bool ctrl = event->modifiers() & Qt::ControlModifier;
@@ -227,6 +232,9 @@ ExportTable DataGrid::exportTable() const {
         fields.push_back(m_model->fieldIndex(c));
     }
     QPointer<Dataset> ds = dataset();
+    if (ds && ds->isActive()) {
+        ds->fetchAll();  // every row, not only those read so far
+    }
     table.rowCount = ds && ds->isActive() ? ds->recordCount() : 0;
     table.cell = [ds, fields](int row, int col) {
         if (!ds || col < 0 || col >= int(fields.size()) || fields[col] < 0) {

@@ -32,7 +32,8 @@ public:
     bool fittedWidths() const { return m_fitted; }
     void setTitlesVisible(bool visible);
 
-    // Every row of the dataset (not only those in view) with the column titles, as text.
+    // Every row of the dataset (not only those in view or read so far) with the column titles,
+    // as text.
     ExportTable exportTable() const;
 
     // The default width of a column that sets none: its title's width, at least 64 pixels.

@@ -1,6 +1,9 @@
 #include "people/DatasetModel.h"
 
 #include "data/Dataset.h"
+#include "ui/SharedRoutines.h"
+
+#include <exception>
 
 namespace tessaly {
 
@@ -18,6 +21,7 @@ void DatasetModel::setDataset(Dataset* dataset) {
         connect(dataset, &Dataset::opened, this, &DatasetModel::reset);
         connect(dataset, &Dataset::closed, this, &DatasetModel::reset);
         connect(dataset, &Dataset::destroyed, this, &DatasetModel::reset);
+        connect(dataset, &Dataset::rowsFetched, this, &DatasetModel::onRowsFetched);
         connect(dataset, &Dataset::rowAboutToBeInserted, this,
                 &DatasetModel::onRowAboutToBeInserted);
         connect(dataset, &Dataset::rowInserted, this, &DatasetModel::onRowInserted);
@@ -133,6 +137,40 @@ Qt::ItemFlags DatasetModel::flags(const QModelIndex& index) const {
         f |= Qt::ItemIsEditable;
     }
     return f;
+}
+
+bool DatasetModel::canFetchMore(const QModelIndex& parent) const {
+    return !parent.isValid() && m_dataset && m_dataset->canFetchMore();
+}
+
+void DatasetModel::fetchMore(const QModelIndex& parent) {
+    if (!canFetchMore(parent) || m_changing > 0) {
+        return;  // asked again once the row set is consistent
+    }
+    try {
+        m_dataset->fetchMore();
+    } catch (...) {
+        // Views call this from their layout and scrolling; a message box there would run
+        // their events inside their own update.
+        QMetaObject::invokeMethod(
+            this,
+            [failure = std::current_exception()] {
+                reportErrors([failure] { std::rethrow_exception(failure); });
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void DatasetModel::onRowsFetched(int first, int count) {
+    if (m_inserting || m_removing || first != m_rowCount) {
+        reset();
+        return;
+    }
+    ++m_changing;
+    beginInsertRows({}, first, first + count - 1);
+    m_rowCount += count;
+    endInsertRows();
+    --m_changing;
 }
 
 void DatasetModel::onRowAboutToBeInserted(int row) {

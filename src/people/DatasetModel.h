@@ -49,10 +49,15 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Rows the dataset has not read yet are read as the view reaches them. A failure ends the
+    // reading; it is shown once the view is done with its own work.
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
 
 private:
     void reset();
     void resolveFields();
+    void onRowsFetched(int first, int count);
     void onRowAboutToBeInserted(int row);
     void onRowInserted(int row);
     void onRowAboutToBeRemoved(int row);

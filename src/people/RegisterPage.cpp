@@ -38,6 +38,8 @@ namespace tessaly {
 RegisterPage::RegisterPage(TFMain& main) : QObject(&main), m_main(main) {
     ADOQPeople = new Dataset(main.dm().cn, this);
     ADOQPeople->setObjectName(QStringLiteral("ADOQPeople"));
+    // The whole register may be listed: the grid reads the rows it shows.
+    ADOQPeople->setFetchOnDemand(true);
     ADOQPeople->setSql(sql::selectAllPeople);
     buildControls();
 }

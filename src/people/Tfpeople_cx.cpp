@@ -37,6 +37,7 @@ QString contains(const QLineEdit* edit) {
 Tfpeople_cx::Tfpeople_cx(Connection& cn, QWidget* owner) : QDialog(owner), m_cn(cn) {
     setObjectName(QStringLiteral("fpeople_cx"));
     db = new Dataset(&m_cn, this);
+    db->setFetchOnDemand(true);
     db->setObjectName(QStringLiteral("db"));
 
     auto* column = new QVBoxLayout(this);

@@ -139,6 +139,75 @@ private Q_SLOTS:
         QCOMPARE(f.stored(), stored);
     }
 
+    // Rows read on demand (A, B, C and a thousand more): a change made while rows are still unread is stored at once (another
+    // workstation sees it), and once every row is read the list holds each stored row once.
+    void changesWhileRowsAreUnread_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("count");
+        for (const char* kind : {"MDB", "SQL"}) {
+            auto row = [kind](const char* name, const QStringList& steps, int count) {
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(kind, name)))
+                    << QString::fromLatin1(kind) << steps << count;
+            };
+            row("edit", {"move:5", "set:X", "post"}, 1003);
+            row("new record", {"append", "set:N", "post"}, 1004);
+            row("new record pending while rows are read", {"append", "set:N", "fetch", "post"},
+                1004);
+            row("edit pending while rows are read", {"move:7", "set:Y", "fetch", "post"}, 1003);
+            row("delete", {"move:2", "remove"}, 1002);
+            row("new record then edited", {"append", "set:N", "post", "set:M", "post"}, 1004);
+        }
+    }
+    void changesWhileRowsAreUnread() {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, steps);
+        QFETCH(int, count);
+        test::TempAppFolder folder;
+        TESSALY_OPEN_BACKEND(cn, kind);
+        {
+            Transaction t(*cn);
+            for (int i = 0; i < 1000; ++i) {
+                cn->exec(QStringLiteral("insert into main(dwhzlh1, xm1) values('1栋', ?)"),
+                         {QStringLiteral("P%1").arg(i, 4, 10, QLatin1Char('0'))});
+            }
+            t.commit();
+        }
+        Fixture f(std::move(cn));
+        f.ds.setFetchOnDemand(true);
+        f.ds.setSql(kListed);
+        f.ds.open();
+        QCOMPARE(f.ds.recordCount(), Dataset::kFirstRows);
+        QVERIFY(f.ds.canFetchMore());
+        for (const QString& step : steps) {
+            if (step == QLatin1String("fetch")) {
+                f.ds.fetchMore();
+            } else {
+                f.run(step);
+            }
+        }
+        QVERIFY(f.ds.canFetchMore());
+        QStringList stored = f.stored();
+        const auto other = test::openSecondConnection(kind, *f.cn);
+        const ResultSet seen = other->query(QStringLiteral("select xm1 from main order by id"));
+        QStringList seenNames;
+        for (int r = 0; r < seen.rowCount(); ++r) {
+            seenNames << seen.text(r, 0);
+        }
+        QCOMPARE(seenNames, stored);
+
+        f.ds.fetchAll();
+        QVERIFY(!f.ds.canFetchMore());
+        QCOMPARE(f.ds.recordCount(), count);
+        QStringList listed;
+        for (int r = 0; r < f.ds.recordCount(); ++r) {
+            listed << f.ds.valueAt(r, f.ds.fieldIndex(QStringLiteral("xm1"))).toString();
+        }
+        listed.sort();
+        stored.sort();
+        QCOMPARE(listed, stored);
+    }
+
     void postedNewRecordKeepsItsKeyForLaterEdits_data() { TESSALY_BOTH_BACKENDS_DATA(); }
     void postedNewRecordKeepsItsKeyForLaterEdits() {
         QFETCH(QString, kind);

@@ -293,6 +293,43 @@ private Q_SLOTS:
         QCOMPARE(Dialogs::texts(Dialogs::Kind::Plain).size(), 1);
     }
 
+    // A long list is read as the grid reaches its end: scrolling there reads on, Down on the
+    // last row read moves on instead of adding a record, and an export holds every row.
+    void rowsAreReadAsTheGridReachesThem() {
+        Fixture f;
+        {
+            Transaction t(*f.cn);
+            for (int i = 0; i < 500; ++i) {
+                f.cn->exec(QStringLiteral("insert into main(dwhzlh1, xm1) values('2栋', ?)"),
+                           {QStringLiteral("P%1").arg(i)});
+            }
+            t.commit();
+        }
+        f.ds.setFetchOnDemand(true);
+        f.ds.setSql(kListed);
+        f.ds.open();
+        QCOMPARE(f.model()->rowCount(), Dataset::kFirstRows);
+        const int last = f.model()->rowCount() - 1;
+        f.grid.setFocus();
+        f.grid.setCurrentIndex(f.model()->index(last, 0));
+        QTest::keyClick(&f.grid, Qt::Key_Down);
+        QCOMPARE(f.ds.state(), Dataset::State::Browse);
+        QCOMPARE(f.ds.recNo(), last + 1);
+        QCOMPARE(f.grid.currentIndex().row(), last + 1);
+        const int read = f.model()->rowCount();
+        QVERIFY(f.ds.canFetchMore());
+        f.grid.scrollToBottom();
+        QCoreApplication::processEvents();
+        QVERIFY(f.model()->rowCount() > read);
+        // The tester reads on too, as a view may, and checks each step of it.
+        QAbstractItemModelTester tester(f.model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(f.grid.exportTable().rowCount, 503);
+        QCOMPARE(f.model()->rowCount(), 503);
+        QCOMPARE(f.model()->index(502, 0).data().toString(), QStringLiteral("P499"));
+        QCOMPARE(f.cn->query(QStringLiteral("select count(*) from main")).value(0, 0).toInt(), 503);
+    }
+
     void exportTableHoldsEveryRowWithThePendingOne() {
         Fixture f;
         f.ds.append();
