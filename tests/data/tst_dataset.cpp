@@ -139,8 +139,9 @@ private Q_SLOTS:
         QCOMPARE(f.stored(), stored);
     }
 
-    // Rows read on demand (A, B, C and a thousand more): a change made while rows are still unread is stored at once (another
-    // workstation sees it), and once every row is read the list holds each stored row once.
+    // Rows read on demand (A, B, C and a thousand more): a change made while rows are still unread
+    // is stored at once (another workstation sees it), and once every row is read the list holds
+    // each stored row once.
     void changesWhileRowsAreUnread_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QStringList>("steps");
