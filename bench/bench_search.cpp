@@ -196,13 +196,7 @@ int main(int argc, char** argv) {
             const Params params{QLatin1Char('%') + value + QLatin1Char('%')};
             QElapsedTimer t;
             t.start();
-            if (whole) {
-                floorCn->query(statement, params);
-            } else {
-                auto cursor = floorCn->openCursor(statement, params);
-                ResultSet rows(cursor->columns());
-                cursor->fetch(rows, 50);
-            }
+            floorCn->query(whole ? statement : statement + QStringLiteral(" limit 50"), params);
             return ms(t);
         };
         auto searchBy = [&page](const QString& title) {

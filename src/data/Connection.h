@@ -13,16 +13,6 @@ class SqlCipherConnection;
 enum class Dialect { SQLite, PostgreSQL };
 using Params = QVariantList;
 
-// The rows of one select, read a batch at a time while the statement stays open. It may outlive
-// its connection object: what it reads from is kept until the cursor is gone.
-class RowCursor {
-public:
-    virtual ~RowCursor() = default;
-    virtual QStringList columns() const = 0;
-    // Appends up to maxRows rows; false once the last row has been read.
-    virtual bool fetch(ResultSet& rows, int maxRows) = 0;
-};
-
 // One database connection. Statements use "?" placeholders; values always travel as bound
 // parameters. Every failure throws DbError carrying the database's message.
 class Connection {
@@ -32,10 +22,6 @@ public:
     // Runs a statement that returns no rows; the result is the number of rows changed.
     virtual int exec(const QString& sql, const Params& params = {}) = 0;
     virtual ResultSet query(const QString& sql, const Params& params = {}) = 0;
-    // A select whose rows are read on demand. Writes through this connection may run while it
-    // is open; it reads the rows as they stood when it was opened or later. The default reads
-    // them all at once.
-    virtual std::unique_ptr<RowCursor> openCursor(const QString& sql, const Params& params = {});
     // Runs an insert and returns the key of the new row (its column keyColumn).
     virtual qint64 insert(const QString& sql, const Params& params,
                           const QString& keyColumn = QStringLiteral("id")) = 0;

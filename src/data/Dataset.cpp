@@ -15,7 +15,12 @@ constexpr const char* kRowGone = "这条记录已不在数据库中，可能已�
 
 }  // namespace
 
-Dataset::Dataset(Connection* connection, QObject* parent) : QObject(parent), m_cn(connection) {}
+Dataset::Dataset(Connection* connection, QObject* parent)
+    : QObject(parent), m_cn(connection), m_readLater(new QTimer(this)) {
+    m_readLater->setSingleShot(true);
+    m_readLater->setInterval(0);
+    connect(m_readLater, &QTimer::timeout, this, &Dataset::readRequested);
+}
 
 void Dataset::setSql(const QString& sql, const Params& params) {
     close();
@@ -53,12 +58,14 @@ void Dataset::open() {
     if (!m_cn) {
         throw DbError(QStringLiteral("数据集没有数据库连接"));
     }
-    if (m_onDemand) {
-        auto cursor = m_cn->openCursor(m_sql, m_params);
-        m_rows = ResultSet(cursor->columns());
+    if (m_onDemand && !m_table.isEmpty() && !m_key.isEmpty()) {
+        auto reader = std::make_unique<PagedSelect>(*m_cn, m_sql, m_params, m_table, m_key);
+        m_rows = ResultSet();
         m_rows.reserve(kFirstRows);
-        if (cursor->fetch(m_rows, kFirstRows)) {
-            m_cursor = std::move(cursor);
+        reader->fetch(m_rows, kFirstRows, m_budgetMs);
+        if (!reader->atEnd()) {
+            m_reader = std::move(reader);
+            m_wanted = kFirstRows - recordCount();
         }
     } else {
         m_rows = m_cn->query(m_sql, m_params);
@@ -70,13 +77,18 @@ void Dataset::open() {
     setState(State::Browse);
     Q_EMIT opened();
     Q_EMIT currentChanged(m_current);
+    if (m_wanted > 0) {
+        m_readLater->start();
+    }
 }
 
 void Dataset::close() {
     if (!isActive()) {
         return;
     }
-    m_cursor.reset();
+    m_reader.reset();
+    m_readLater->stop();
+    m_wanted = 0;
     m_written.clear();
     m_rows = ResultSet();
     m_keyCol = -1;
@@ -89,39 +101,76 @@ void Dataset::close() {
 }
 
 void Dataset::fetchMore(int rows) {
-    if (!m_cursor) {
+    readRows(rows, -1);
+}
+
+void Dataset::readRows(int rows, int budgetMs) {
+    if (!m_reader) {
         return;
     }
     const int first = recordCount();
-    bool more = false;
-    try {
-        more = m_cursor->fetch(m_rows, rows);
-    } catch (...) {
-        m_cursor.reset();
+    auto report = [this, first] {
         dropRowsWrittenHere(first);
+        m_wanted = std::max(0, m_wanted - (recordCount() - first));
         if (recordCount() > first) {
             Q_EMIT rowsFetched(first, recordCount() - first);
+            if (m_current < 0) {
+                m_current = 0;  // as if the rows had come with open
+                Q_EMIT currentChanged(m_current);
+            }
         }
+    };
+    try {
+        m_reader->fetch(m_rows, rows, budgetMs);
+    } catch (...) {
+        m_reader.reset();
+        m_wanted = 0;
+        report();
         throw;
     }
-    dropRowsWrittenHere(first);
-    if (!more) {
-        m_cursor.reset();
+    if (m_reader->atEnd()) {
+        m_reader.reset();
         m_written.clear();
     }
-    if (recordCount() > first) {
-        Q_EMIT rowsFetched(first, recordCount() - first);
+    report();
+    if (!m_reader) {
+        m_wanted = 0;
     }
 }
 
 void Dataset::fetchAll() {
-    while (m_cursor) {
+    while (m_reader) {
         fetchMore(4096);
     }
 }
 
+void Dataset::requestRows(int rows) {
+    m_wanted = std::max(m_wanted, rows);
+    m_readLater->stop();
+    readRequested();
+}
+
+bool Dataset::isReading() const {
+    return m_readLater->isActive();
+}
+
+void Dataset::readRequested() {
+    if (!m_reader || m_wanted <= 0) {
+        return;
+    }
+    try {
+        readRows(m_wanted, m_budgetMs);
+    } catch (...) {
+        Q_EMIT readFailed(std::current_exception());
+        return;
+    }
+    if (m_reader && m_wanted > 0) {
+        m_readLater->start();
+    }
+}
+
 void Dataset::rememberWritten(const QVariant& key) {
-    if (m_cursor && m_keyCol >= 0 && key.isValid()) {
+    if (m_reader && m_keyCol >= 0 && key.isValid()) {
         m_written.insert(key.toLongLong());
     }
 }
@@ -287,6 +336,9 @@ void Dataset::edit() {
         return;
     }
     requireKey();
+    if (isEmpty() && canFetchMore()) {
+        fetchMore(1);  // an empty list starts a new record, a list still being read does not
+    }
     if (isEmpty()) {
         append();
         return;

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "data/Connection.h"
+#include "data/PagedSelect.h"
 #include "data/ResultSet.h"
 
 #include <QObject>
+#include <QTimer>
 #include <QVariant>
+#include <exception>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -35,18 +38,31 @@ public:
     void setUpdateTable(const QString& table, const QString& key);
     QString updateTable() const { return m_table; }
 
-    // Reading rows on demand: open reads the first page and leaves the statement open; the rest
-    // is read by fetchMore as a grid scrolls to it. Off by default: then open reads every row.
+    // Reading rows on demand: open reads the first page and the rest is read as a grid asks
+    // for it (requestRows) or a caller moves on (next, fetchMore). Rows then come in order of
+    // the key, and nothing is held open in the database between two reads. Needs a table with
+    // its key; off by default: then open reads every row.
     void setFetchOnDemand(bool onDemand) { m_onDemand = onDemand; }
     bool fetchOnDemand() const { return m_onDemand; }
+    // How long open and requestRows may read before they return; what they were asked for is
+    // read on in later turns of the event loop, so a window keeps painting. 0 reads one range
+    // of keys at a time; negative (the default) reads at once whatever it takes.
+    void setFetchBudget(int ms) { m_budgetMs = ms; }
+    // Half a frame: what a window may spend reading before it paints again.
+    static constexpr int kViewBudgetMs = 8;
 
     void open();
     void close();
     // Rows are still unread. recordCount counts the rows read so far.
-    bool canFetchMore() const { return m_cursor != nullptr; }
-    // Reads up to rows more rows; a failure ends the reading and throws, the rows read stay.
+    bool canFetchMore() const { return m_reader != nullptr; }
+    // Reads up to rows more rows now; a failure ends the reading and throws, the rows read stay.
     void fetchMore(int rows = kFetchRows);
     void fetchAll();
+    // Asks for rows more rows for a view; they are reported by rowsFetched, now or later. A
+    // failure ends the reading and is reported by readFailed, never thrown.
+    void requestRows(int rows = kFetchRows);
+    // Rows asked for are still being read in later turns of the event loop.
+    bool isReading() const;
     static constexpr int kFirstRows = 64;
     static constexpr int kFetchRows = 256;
     bool isActive() const { return m_state != State::Inactive; }
@@ -95,6 +111,7 @@ Q_SIGNALS:
     // Each insert and removal is announced before the row set changes and reported after.
     // Rows read on demand were added at the end: count rows from first on.
     void rowsFetched(int first, int count);
+    void readFailed(std::exception_ptr failure);
     void rowAboutToBeInserted(int row);
     void rowInserted(int row);
     void rowAboutToBeRemoved(int row);
@@ -117,7 +134,10 @@ private:
     QString whereForCurrent(Params& params) const;
     // The key of the record being posted or removed, 0 without one.
     qint64 currentKey() const;
-    // A row written here while rows are still unread may come again from the open statement.
+    // Reads up to rows more rows within budgetMs and reports them.
+    void readRows(int rows, int budgetMs);
+    void readRequested();
+    // A row written here while rows are still unread may come again from a later range.
     void rememberWritten(const QVariant& key);
     void dropRowsWrittenHere(int first);
 
@@ -130,9 +150,12 @@ private:
     bool m_matchByValues = false;
     int m_keyCol = -1;
     ResultSet m_rows;
-    std::unique_ptr<RowCursor> m_cursor;
+    std::unique_ptr<PagedSelect> m_reader;
     std::unordered_set<qint64> m_written;
     bool m_onDemand = false;
+    int m_budgetMs = -1;
+    int m_wanted = 0;  // rows asked for and not read yet
+    QTimer* m_readLater;
     State m_state = State::Inactive;
     int m_current = -1;
     QVariantList m_buffer;

@@ -234,9 +234,16 @@ int PgConnection::exec(const QString& sql, const Params& params) {
     return QByteArray(PQcmdTuples(r.res)).toInt();
 }
 
-int PgConnection::readRows(const Result& r, ResultSet& rs) {
-    const int cols = rs.columnCount();
+ResultSet PgConnection::query(const QString& sql, const Params& params) {
+    Result r = run(sql, params, QStringLiteral("读取数据失败"));
+    const int cols = PQnfields(r.res);
+    QStringList names;
+    for (int c = 0; c < cols; ++c) {
+        names << QString::fromUtf8(PQfname(r.res, c));
+    }
+    ResultSet rs(names);
     const int rows = PQntuples(r.res);
+    rs.reserve(rows);
     std::vector<bool> integer(cols);
     for (int c = 0; c < cols; ++c) {
         const Oid type = PQftype(r.res, c);
@@ -254,136 +261,7 @@ int PgConnection::readRows(const Result& r, ResultSet& rs) {
         }
         rs.endRow();
     }
-    return rows;
-}
-
-ResultSet PgConnection::query(const QString& sql, const Params& params) {
-    Result r = run(sql, params, QStringLiteral("读取数据失败"));
-    QStringList names;
-    for (int c = 0; c < PQnfields(r.res); ++c) {
-        names << QString::fromUtf8(PQfname(r.res, c));
-    }
-    ResultSet rs(names);
-    rs.reserve(PQntuples(r.res));
-    readRows(r, rs);
     return rs;
-}
-
-// The second connection and its read transaction, shared by the cursors so that each may
-// outlive the connection that opened it.
-struct PgConnection::Reader {
-    std::unique_ptr<PgConnection> cn;
-    int open = 0;        // cursors declared in the current transaction
-    int generation = 0;  // bumped when a failure ended the transaction and its cursors
-    int serial = 0;
-
-    void end(bool commit) {
-        try {
-            cn->exec(commit ? QStringLiteral("commit") : QStringLiteral("rollback"));
-        } catch (const DbError&) {
-        }
-        if (!commit) {
-            ++generation;
-        }
-        open = 0;
-    }
-};
-
-class PgConnection::Cursor : public RowCursor {
-public:
-    Cursor(std::shared_ptr<Reader> reader, const QString& searchPath, const QString& sql,
-           const Params& params)
-        : m_reader(std::move(reader)) {
-        Reader& rd = *m_reader;
-        m_name = QStringLiteral("tessaly_rows_%1").arg(++rd.serial);
-        if (rd.open == 0) {
-            rd.cn->exec(QStringLiteral("begin isolation level read committed read only"));
-        }
-        try {
-            // Names resolve as on the connection that asked.
-            rd.cn->exec(QStringLiteral("select set_config('search_path', ?, true)"), {searchPath});
-            rd.cn->exec(QStringLiteral("declare %1 no scroll cursor for ").arg(m_name) + sql,
-                        params);
-            // The column names, without reading a row yet: a declared cursor is a portal.
-            Result r{PQdescribePortal(rd.cn->m_conn, m_name.toUtf8().constData())};
-            if (PQresultStatus(r.res) != PGRES_COMMAND_OK) {
-                throw DbError(QStringLiteral("读取数据失败"),
-                              QString::fromUtf8(PQerrorMessage(rd.cn->m_conn)).trimmed());
-            }
-            for (int c = 0; c < PQnfields(r.res); ++c) {
-                m_columns << QString::fromUtf8(PQfname(r.res, c));
-            }
-        } catch (...) {
-            rd.end(false);
-            throw;
-        }
-        ++rd.open;
-        m_generation = rd.generation;
-    }
-    ~Cursor() override {
-        Reader& rd = *m_reader;
-        if (!m_done && m_generation == rd.generation) {
-            finish();
-        }
-    }
-    QStringList columns() const override { return m_columns; }
-    bool fetch(ResultSet& rows, int maxRows) override {
-        Reader& rd = *m_reader;
-        if (m_done || maxRows <= 0) {
-            return !m_done;
-        }
-        if (m_generation != rd.generation) {
-            m_done = true;
-            throw DbError(
-                QStringLiteral("读取数据失败"),
-                QStringLiteral("另一个查询出错，这次查询的其余记录已无法读取。请重新查询。"));
-        }
-        try {
-            Result r =
-                rd.cn->run(QStringLiteral("fetch forward %1 from %2").arg(maxRows).arg(m_name), {},
-                           QStringLiteral("读取数据失败"));
-            if (readRows(r, rows) < maxRows) {
-                finish();
-            }
-        } catch (...) {
-            m_done = true;
-            rd.end(false);
-            throw;
-        }
-        return !m_done;
-    }
-
-private:
-    void finish() {
-        Reader& rd = *m_reader;
-        m_done = true;
-        try {
-            rd.cn->exec(QStringLiteral("close ") + m_name);
-        } catch (const DbError&) {
-            rd.end(false);
-            return;
-        }
-        if (--rd.open == 0) {
-            rd.end(true);  // no snapshot is held longer than a cursor needs it
-        }
-    }
-
-    std::shared_ptr<Reader> m_reader;
-    QString m_name;
-    QStringList m_columns;
-    int m_generation = 0;
-    bool m_done = false;
-};
-
-std::unique_ptr<RowCursor> PgConnection::openCursor(const QString& sql, const Params& params) {
-    if (!m_reader) {
-        auto reader = std::make_shared<Reader>();
-        reader->cn = open(m_conninfo);
-        m_reader = std::move(reader);
-    }
-    const QString searchPath =
-        query(QStringLiteral("select current_setting('search_path')")).text(0, 0);
-    return std::make_unique<Cursor>(m_reader, searchPath, sql, params);
 }
 
 qint64 PgConnection::insert(const QString& sql, const Params& params, const QString& keyColumn) {

@@ -21,10 +21,6 @@ public:
     Dialect dialect() const override { return Dialect::PostgreSQL; }
     int exec(const QString& sql, const Params& params = {}) override;
     ResultSet query(const QString& sql, const Params& params = {}) override;
-    // A cursor on a second connection of this one's, in a read-only transaction held while any
-    // cursor is open: rows come from the server as they are fetched, and this connection's
-    // writes are committed at once as ever.
-    std::unique_ptr<RowCursor> openCursor(const QString& sql, const Params& params = {}) override;
     qint64 insert(const QString& sql, const Params& params,
                   const QString& keyColumn = QStringLiteral("id")) override;
     void begin() override;
@@ -44,15 +40,10 @@ public:
 private:
     PgConnection(pg_conn* conn, QString conninfo) : m_conn(conn), m_conninfo(std::move(conninfo)) {}
     struct Result;
-    struct Reader;
-    class Cursor;
     Result run(const QString& sql, const Params& params, const QString& what);
-    // Appends the rows of a result to rows; the number of rows appended.
-    static int readRows(const Result& result, ResultSet& rows);
 
     pg_conn* m_conn;
     QString m_conninfo;
-    std::shared_ptr<Reader> m_reader;
 };
 
 }  // namespace tessaly

@@ -211,46 +211,6 @@ ResultSet SqlCipherConnection::query(const QString& sql, const Params& params) {
     return rs;
 }
 
-namespace {
-
-// The statement stays prepared between batches. The connection is closed with
-// sqlite3_close_v2, which waits for this statement's finalize, so a cursor may outlive it.
-class SqliteCursor : public RowCursor {
-public:
-    SqliteCursor(sqlite3* db, sqlite3_stmt* stmt)
-        : m_db(db), m_stmt(stmt), m_columns(columnsOf(stmt)) {}
-    ~SqliteCursor() override { sqlite3_finalize(m_stmt); }
-    QStringList columns() const override { return m_columns; }
-    bool fetch(ResultSet& rows, int maxRows) override {
-        for (int n = 0; m_stmt && n < maxRows; ++n) {
-            const int rc = sqlite3_step(m_stmt);
-            if (rc == SQLITE_ROW) {
-                readRow(m_stmt, rows);
-                continue;
-            }
-            const QString message = engineMessage(m_db);
-            sqlite3_finalize(m_stmt);
-            m_stmt = nullptr;
-            if (rc != SQLITE_DONE) {
-                throw DbError(QStringLiteral("读取数据失败"), message);
-            }
-        }
-        return m_stmt != nullptr;
-    }
-
-private:
-    sqlite3* m_db;
-    sqlite3_stmt* m_stmt;
-    QStringList m_columns;
-};
-
-}  // namespace
-
-std::unique_ptr<RowCursor> SqlCipherConnection::openCursor(const QString& sql,
-                                                           const Params& params) {
-    return std::make_unique<SqliteCursor>(m_db, prepare(sql, params));
-}
-
 qint64 SqlCipherConnection::insert(const QString& sql, const Params& params, const QString&) {
     exec(sql, params);
     return sqlite3_last_insert_rowid(m_db);

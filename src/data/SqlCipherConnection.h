@@ -24,7 +24,6 @@ public:
     Dialect dialect() const override { return Dialect::SQLite; }
     int exec(const QString& sql, const Params& params = {}) override;
     ResultSet query(const QString& sql, const Params& params = {}) override;
-    std::unique_ptr<RowCursor> openCursor(const QString& sql, const Params& params = {}) override;
     qint64 insert(const QString& sql, const Params& params,
                   const QString& keyColumn = QStringLiteral("id")) override;
     void begin() override;

@@ -191,10 +191,14 @@ void DataGrid::commitData(QWidget* editor) {
 
 void DataGrid::keyPressEvent(QKeyEvent* event) {
     Dataset* ds = dataset();
-    // The last row read is not the last row: Down reads on instead of appending.
+    // The last row read is not the last row: Down reads on instead of appending, and waits
+    // on the last row while the next one is still being looked for.
     if (ds && ds->canFetchMore() && event->key() == Qt::Key_Down &&
         currentIndex().row() == m_model->rowCount() - 1) {
         m_model->fetchMore({});
+        if (currentIndex().row() == m_model->rowCount() - 1) {
+            return;
+        }
     }
     const bool editable = !isReadOnly() && ds && !ds->isReadOnly() && state() != EditingState;
     if (editable) {

@@ -22,6 +22,7 @@ void DatasetModel::setDataset(Dataset* dataset) {
         connect(dataset, &Dataset::closed, this, &DatasetModel::reset);
         connect(dataset, &Dataset::destroyed, this, &DatasetModel::reset);
         connect(dataset, &Dataset::rowsFetched, this, &DatasetModel::onRowsFetched);
+        connect(dataset, &Dataset::readFailed, this, &DatasetModel::onReadFailed);
         connect(dataset, &Dataset::rowAboutToBeInserted, this,
                 &DatasetModel::onRowAboutToBeInserted);
         connect(dataset, &Dataset::rowInserted, this, &DatasetModel::onRowInserted);
@@ -147,18 +148,15 @@ void DatasetModel::fetchMore(const QModelIndex& parent) {
     if (!canFetchMore(parent) || m_changing > 0) {
         return;  // asked again once the row set is consistent
     }
-    try {
-        m_dataset->fetchMore();
-    } catch (...) {
-        // Views call this from their layout and scrolling; a message box there would run
-        // their events inside their own update.
-        QMetaObject::invokeMethod(
-            this,
-            [failure = std::current_exception()] {
-                reportErrors([failure] { std::rethrow_exception(failure); });
-            },
-            Qt::QueuedConnection);
-    }
+    m_dataset->requestRows();
+}
+
+void DatasetModel::onReadFailed(std::exception_ptr failure) {
+    // Views ask for rows from their layout and scrolling; a message box there would run their
+    // events inside their own update.
+    QMetaObject::invokeMethod(
+        this, [failure] { reportErrors([failure] { std::rethrow_exception(failure); }); },
+        Qt::QueuedConnection);
 }
 
 void DatasetModel::onRowsFetched(int first, int count) {

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <exception>
 #include <vector>
 
 namespace tessaly {
@@ -58,6 +59,7 @@ private:
     void reset();
     void resolveFields();
     void onRowsFetched(int first, int count);
+    void onReadFailed(std::exception_ptr failure);
     void onRowAboutToBeInserted(int row);
     void onRowInserted(int row);
     void onRowAboutToBeRemoved(int row);

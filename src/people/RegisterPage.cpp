@@ -40,6 +40,7 @@ RegisterPage::RegisterPage(TFMain& main) : QObject(&main), m_main(main) {
     ADOQPeople->setObjectName(QStringLiteral("ADOQPeople"));
     // The whole register may be listed: the grid reads the rows it shows.
     ADOQPeople->setFetchOnDemand(true);
+    ADOQPeople->setFetchBudget(Dataset::kViewBudgetMs);
     ADOQPeople->setSql(sql::selectAllPeople);
     buildControls();
 }

@@ -38,6 +38,7 @@ Tfpeople_cx::Tfpeople_cx(Connection& cn, QWidget* owner) : QDialog(owner), m_cn(
     setObjectName(QStringLiteral("fpeople_cx"));
     db = new Dataset(&m_cn, this);
     db->setFetchOnDemand(true);
+    db->setFetchBudget(Dataset::kViewBudgetMs);
     db->setObjectName(QStringLiteral("db"));
 
     auto* column = new QVBoxLayout(this);

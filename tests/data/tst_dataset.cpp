@@ -13,6 +13,25 @@ namespace {
 
 const QString kListed = QStringLiteral("select * from main where 1=1 order by id");
 
+// People P0000, P0001 ... in building 1栋, added after those already stored.
+void addNumbered(Connection& cn, int count) {
+    Transaction t(cn);
+    for (int i = 0; i < count; ++i) {
+        cn.exec(QStringLiteral("insert into main(dwhzlh1, xm1) values('1栋', ?)"),
+                {QStringLiteral("P%1").arg(i, 4, 10, QLatin1Char('0'))});
+    }
+    t.commit();
+}
+
+QList<qint64> keys(Connection& cn, const QString& sql) {
+    const ResultSet rs = cn.query(sql);
+    QList<qint64> out;
+    for (int r = 0; r < rs.rowCount(); ++r) {
+        out << rs.value(r, 0).toLongLong();
+    }
+    return out;
+}
+
 // Three people A, B, C in a fresh database of the row's kind, listed in id order.
 struct Fixture {
     explicit Fixture(std::unique_ptr<Connection> connection) : cn(std::move(connection)) {
@@ -166,14 +185,7 @@ private Q_SLOTS:
         QFETCH(int, count);
         test::TempAppFolder folder;
         TESSALY_OPEN_BACKEND(cn, kind);
-        {
-            Transaction t(*cn);
-            for (int i = 0; i < 1000; ++i) {
-                cn->exec(QStringLiteral("insert into main(dwhzlh1, xm1) values('1栋', ?)"),
-                         {QStringLiteral("P%1").arg(i, 4, 10, QLatin1Char('0'))});
-            }
-            t.commit();
-        }
+        addNumbered(*cn, 1000);
         Fixture f(std::move(cn));
         f.ds.setFetchOnDemand(true);
         f.ds.setSql(kListed);
@@ -207,6 +219,114 @@ private Q_SLOTS:
         listed.sort();
         stored.sort();
         QCOMPARE(listed, stored);
+    }
+
+    // Another copy of the program writes while this one's list is half read: its writes go
+    // through at once (nothing of the list is held open in the database), and the list ends
+    // with every row that was stored throughout, once each, as it stood when it was read.
+    void anotherCopyWritesWhileAListIsHalfRead_data() { TESSALY_BOTH_BACKENDS_DATA(); }
+    void anotherCopyWritesWhileAListIsHalfRead() {
+        QFETCH(QString, kind);
+        test::TempAppFolder folder;
+        TESSALY_OPEN_BACKEND(cn, kind);
+        addNumbered(*cn, 1000);
+        Fixture f(std::move(cn));
+        f.ds.setFetchOnDemand(true);
+        f.ds.setSql(kListed);
+        f.ds.open();
+        QVERIFY(f.ds.canFetchMore());
+        const int read = f.ds.recordCount();
+        const QList<qint64> ids = keys(*f.cn, QStringLiteral("select id from main order by id"));
+        const qint64 early = ids.at(5);      // read already
+        const qint64 late = ids.at(900);     // not read yet
+        const qint64 removed = ids.at(950);  // not read yet
+
+        const auto other = test::openSecondConnection(kind, *f.cn);
+        {
+            Transaction t(*other);
+            other->exec(QStringLiteral("update main set xm1='早' where id=?"), {early});
+            other->exec(QStringLiteral("update main set xm1='晚' where id=?"), {late});
+            other->exec(QStringLiteral("delete from main where id=?"), {removed});
+            other->exec(QStringLiteral("insert into main(dwhzlh1, xm1) values('9栋', '新')"));
+            t.commit();
+        }
+        f.ds.fetchMore(10);
+        other->exec(QStringLiteral("update main set fh1='01-01' where id=?"), {late});
+
+        f.ds.fetchAll();
+        const int id = f.ds.fieldIndex(QStringLiteral("id"));
+        const int name = f.ds.fieldIndex(QStringLiteral("xm1"));
+        QList<qint64> listed;
+        QString earlyName;
+        QString lateName;
+        for (int r = 0; r < f.ds.recordCount(); ++r) {
+            listed << f.ds.valueAt(r, id).toLongLong();
+            if (listed.last() == early) {
+                earlyName = f.ds.valueAt(r, name).toString();
+            } else if (listed.last() == late) {
+                lateName = f.ds.valueAt(r, name).toString();
+                QCOMPARE(f.ds.valueAt(r, f.ds.fieldIndex(QStringLiteral("fh1"))).toString(),
+                         QStringLiteral("01-01"));
+            }
+        }
+        QList<qint64> expected = ids;
+        expected.removeOne(removed);
+        QCOMPARE(listed, expected);
+        QVERIFY(read > 5);
+        QCOMPARE(earlyName, QStringLiteral("P0005"));
+        QCOMPARE(lateName, QStringLiteral("晚"));
+    }
+
+    // A list read within a time budget of none returns from open before its rows are found;
+    // they come in later turns of the event loop, the same rows as the plain select gives,
+    // and the first becomes the current record. A new statement ends the old reading: nothing
+    // of the old one is added afterwards.
+    void rowsComeInLaterTurns_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("superseded");
+        for (const char* kind : {"MDB", "SQL"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 alone").arg(kind)))
+                << QString::fromLatin1(kind) << QString();
+            QTest::newRow(qPrintable(QStringLiteral("%1 after another search").arg(kind)))
+                << QString::fromLatin1(kind) << QStringLiteral("%P5%");
+        }
+    }
+    void rowsComeInLaterTurns() {
+        QFETCH(QString, kind);
+        QFETCH(QString, superseded);
+        test::TempAppFolder folder;
+        TESSALY_OPEN_BACKEND(cn, kind);
+        addNumbered(*cn, 6000);
+        const QString search = QStringLiteral("select * from main where xm1 like ?");
+        const Params late{QStringLiteral("%P59%")};  // the last hundred, beyond the first range
+        const QStringList expected = test::column(
+            *cn, QStringLiteral("select xm1 from main where xm1 like ? order by id"), late);
+        QCOMPARE(expected.size(), 100);
+        Fixture f(std::move(cn));
+        f.ds.setFetchOnDemand(true);
+        f.ds.setFetchBudget(0);
+        if (!superseded.isEmpty()) {
+            f.ds.setSql(search, {superseded});
+            f.ds.open();
+            QVERIFY(f.ds.isReading());
+        }
+        QSignalSpy fetched(&f.ds, &Dataset::rowsFetched);
+        f.ds.setSql(search, late);
+        f.ds.open();
+        QCOMPARE(f.ds.recordCount(), 0);
+        QCOMPARE(f.ds.recNo(), -1);
+        QVERIFY(f.ds.isReading());
+        while (f.ds.isReading()) {
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(!fetched.isEmpty());
+        QCOMPARE(f.ds.recNo(), 0);
+        f.ds.fetchAll();
+        QStringList listed;
+        for (int r = 0; r < f.ds.recordCount(); ++r) {
+            listed << f.ds.valueAt(r, f.ds.fieldIndex(QStringLiteral("xm1"))).toString();
+        }
+        QCOMPARE(listed, expected);
     }
 
     void postedNewRecordKeepsItsKeyForLaterEdits_data() { TESSALY_BOTH_BACKENDS_DATA(); }

@@ -141,6 +141,46 @@ private Q_SLOTS:
         QVERIFY(Dialogs::records().isEmpty());
     }
 
+    // Keys typed faster than a search of a large register reads: each change starts a new
+    // search, the grid ends with the rows of the last text only, and the window was never kept
+    // waiting for rows (the register reads one range of keys per turn here).
+    void theGridShowsTheLastTextTyped_data() { TESSALY_BOTH_BACKENDS_DATA(); }
+    void theGridShowsTheLastTextTyped() {
+        QFETCH(QString, kind);
+        Fixture f(kind);
+        TESSALY_REQUIRE_DATABASE(f);
+        Connection& cn = *f.dm->cn;
+        {
+            Transaction t(cn);
+            for (int i = 0; i < 6000; ++i) {
+                cn.exec(QStringLiteral("insert into main(dwhzlh1, xm1) values('1栋', ?)"),
+                        {QStringLiteral("P%1").arg(i, 4, 10, QLatin1Char('0'))});
+            }
+            t.commit();
+        }
+        Dataset& people = *f.page->ADOQPeople;
+        people.setFetchBudget(0);
+        f.page->MainCombo->setCurrentIndex(f.page->MainCombo->findText(QStringLiteral("姓名")));
+        QTest::keyClicks(f.page->Edit4, QStringLiteral("P59"));
+        QVERIFY(people.isReading());
+        QCOMPARE(people.params(), Params{QStringLiteral("%P59%")});
+        while (people.isReading()) {
+            QCoreApplication::processEvents();
+        }
+        QStringList wanted;
+        for (int i = 5900; i < 6000; ++i) {
+            wanted << QStringLiteral("P%1").arg(i);
+        }
+        const QStringList shown = f.listed();
+        QVERIFY(!shown.isEmpty());
+        for (const QString& name : shown) {
+            QVERIFY2(wanted.contains(name), qPrintable(name));
+        }
+        people.fetchAll();
+        QCOMPARE(f.listed(), wanted);
+        QVERIFY(Dialogs::records().isEmpty());
+    }
+
     // Every column can be searched: each title finds the one person with a mark in that field.
     void searchReachesEveryColumn() {
         Fixture f;

@@ -1,0 +1,62 @@
+#include "data/PagedSelect.h"
+
+#include <QElapsedTimer>
+#include <algorithm>
+#include <limits>
+
+namespace tessaly {
+
+PagedSelect::PagedSelect(Connection& cn, QString sql, Params params, const QString& table,
+                         const QString& key)
+    : m_cn(cn), m_params(std::move(params)), m_key(key) {
+    // One row of bounds; each subquery is answered from the key's index.
+    const ResultSet bounds =
+        m_cn.query(QStringLiteral("select (select min(%1) from %2), (select max(%1) from %2)")
+                       .arg(key, table));
+    if (!bounds.isNull(0, 0)) {
+        const qint64 first = bounds.value(0, 0).toLongLong();
+        m_after = first == std::numeric_limits<qint64>::min() ? first : first - 1;
+        m_last = bounds.value(0, 1).toLongLong();
+    }
+    m_sql = QStringLiteral("select * from (%1) paged where %2 > ? and %2 <= ? order by %2 limit ?")
+                .arg(sql, key);
+}
+
+void PagedSelect::fetch(ResultSet& rows, int maxRows, int budgetMs) {
+    QElapsedTimer spent;
+    spent.start();
+    int wanted = std::max(1, maxRows);
+    do {
+        // A table without rows still reads one empty range, for the statement's columns.
+        qint64 gap = 0;
+        const bool far = __builtin_sub_overflow(m_last, m_after, &gap) || gap > m_span;
+        const qint64 upTo = far ? m_after + m_span : m_last;
+        Params params = m_params;
+        params << m_after << upTo << wanted;
+        QElapsedTimer took;
+        took.start();
+        const ResultSet range = m_cn.query(m_sql, params);
+        const qint64 ns = took.nsecsElapsed();
+        if (rows.columnCount() == 0) {
+            rows = ResultSet(range.columns());
+        }
+        for (int r = 0; r < range.rowCount(); ++r) {
+            rows.appendRowFrom(range, r);
+        }
+        wanted -= range.rowCount();
+        if (wanted <= 0 && range.rowCount() > 0) {
+            // Stopped inside the range: the next read starts after the last row read.
+            m_after = range.value(range.rowCount() - 1, range.columnIndex(m_key)).toLongLong();
+        } else {
+            m_after = upTo;
+        }
+        m_atEnd = m_after >= m_last;
+        if (ns < kRangeNs / 2 && wanted > 0) {
+            m_span = std::min(m_span * 2, std::numeric_limits<qint64>::max() / 4);
+        } else if (ns > kRangeNs * 2) {
+            m_span = std::max<qint64>(m_span / 2, 64);
+        }
+    } while (!m_atEnd && wanted > 0 && (budgetMs < 0 || spent.elapsed() < budgetMs));
+}
+
+}  // namespace tessaly

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "data/Connection.h"
+#include "data/ResultSet.h"
+
+namespace tessaly {
+
+// The rows of one select read in order of the table's integer key, a range of keys at a time.
+// Each range is a statement of its own, so nothing stays open between two reads: another copy
+// of the program may write meanwhile (the file database's lock is held only while one range is
+// read), and a read that is no longer wanted is simply not continued. Ranges grow or shrink so
+// that reading one takes a few milliseconds, whatever the share of rows the select keeps.
+//
+// Every row is read once: rows stored before the reader was made come in key order, each as
+// it stood when its range was read; rows added after it with higher keys do not come.
+class PagedSelect {
+public:
+    // sql must return the column key of table.
+    PagedSelect(Connection& cn, QString sql, Params params, const QString& table,
+                const QString& key);
+
+    // Appends up to maxRows rows to rows (which takes the statement's columns if it has
+    // none). Stops early once a range has been read and budgetMs have passed; a negative
+    // budget reads on until maxRows or the end. At least one range is read per call.
+    void fetch(ResultSet& rows, int maxRows, int budgetMs);
+    bool atEnd() const { return m_atEnd; }
+
+    static constexpr qint64 kFirstSpan = 2048;
+    // How long one range should take to read.
+    static constexpr qint64 kRangeNs = 4'000'000;
+
+private:
+    Connection& m_cn;
+    QString m_sql;
+    Params m_params;
+    QString m_key;
+    qint64 m_after = 0;  // keys up to this one have been read
+    qint64 m_last = 0;   // the highest key when the reader was made
+    qint64 m_span = kFirstSpan;
+    bool m_atEnd = false;
+};
+
+}  // namespace tessaly
