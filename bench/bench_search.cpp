@@ -1,7 +1,9 @@
-// What a clerk waits for in the register, on the real main window: a search keystroke
-// ("王" → "王建" in 姓名) and listing everyone, each timed from the change of Edit4 until the
-// grid has painted and the window has been flushed, beside the floor measured in the same run:
-// the same statement on a second connection (its first 50 rows, and its whole result).
+// What a clerk waits for in the register, on the real main window: search keystrokes in 姓名
+// ("王" → "王建", many matches; "欧阳" → "欧阳末", one person at the very end) and listing
+// everyone. Each change of Edit4 is timed until the grid painted first, its longest turn of the
+// event loop (how long the window could not paint) and until the rows asked for were read and
+// painted, beside the floor measured in the same run: the same statement on a second
+// connection (its first 50 rows, or its whole result for the one person at the end).
 // Usage: bench_search KIND PEOPLE [RUNS]   KIND is MDB or SQL (TESSALY_BENCH_PG: conninfo).
 // Run it on a display (xcb under Xvfb) for figures that include the flush.
 #include "BenchTiming.h"
@@ -77,7 +79,7 @@ void fillRegister(Connection& cn, int people) {
         QStringLiteral("insert into main(%1) values(%2)").arg(columns, marks.join(','));
     const QStringList surnames{"王", "李", "张", "刘", "陈", "杨", "赵", "黄", "周", "吴"};
     const QStringList given{"建国", "秀英", "伟", "芳", "磊", "静", "海燕", "志强", "丽", "军"};
-    const int first = std::min(people, 10000);
+    const int first = std::min(people - 1, 10000);
     Transaction tx(cn);
     for (int i = 0; i < first; ++i) {
         const int room = i / 2;
@@ -102,8 +104,10 @@ void fillRegister(Connection& cn, int people) {
     for (int have = first; have < people; have *= 2) {
         cn.exec(QStringLiteral("insert into main(%1) select %1 from main order by id limit ?")
                     .arg(columns),
-                {std::min(have, people - have)});
+                {std::min(have, people - have - 1)});
     }
+    cn.exec(
+        QStringLiteral("insert into main(dwhzlh1, fh1, xm1) values('1号楼', '01-01', '欧阳末')"));
     tx.commit();
 }
 
@@ -113,7 +117,7 @@ int main(int argc, char** argv) {
     TessalyApplication app(argc, argv);
     Dialogs::setScripted(true);
     const QString kind = argc > 1 ? QString::fromLatin1(argv[1]) : QStringLiteral("MDB");
-    const int people = argc > 2 ? std::atoi(argv[2]) : 100000;
+    const int peopleCount = argc > 2 ? std::atoi(argv[2]) : 100000;
     const int runs = argc > 3 ? std::atoi(argv[3]) : 7;
 
     QTemporaryDir dir;
@@ -150,8 +154,9 @@ int main(int argc, char** argv) {
     Schema::createTables(*cn);
     QElapsedTimer fill;
     fill.start();
-    fillRegister(*cn, people);
-    std::fprintf(stderr, "%s: filled %d people in %.0f ms\n", qPrintable(kind), people, ms(fill));
+    fillRegister(*cn, peopleCount);
+    std::fprintf(stderr, "%s: filled %d people in %.0f ms\n", qPrintable(kind), peopleCount,
+                 ms(fill));
     std::unique_ptr<Connection> floorCn = connect();
 
     {
@@ -165,7 +170,9 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents();
         QWidget* viewport = page.DBGridEh1->viewport();
 
-        // Until the grid has painted and the event loop is idle again.
+        // Each change of Edit4 is timed through the event loop: when the grid first painted
+        // after it, the longest single turn of the loop (the longest the window could not
+        // paint), and when the rows asked for had all been read and painted.
         bool painted = false;
         struct PaintSpy : QObject {
             bool* flag;
@@ -178,21 +185,44 @@ int main(int argc, char** argv) {
             }
         } spy(&painted);
         viewport->installEventFilter(&spy);
+        Dataset& people = *page.ADOQPeople;
+        struct Keystroke {
+            double firstPaint = 0;
+            double longestTurn = 0;
+            double settled = 0;
+        };
+        auto settle = [&] {
+            while (people.isReading()) {
+                QCoreApplication::processEvents();
+            }
+            QCoreApplication::processEvents();
+        };
         auto change = [&](const QString& before, const QString& after) {
             page.Edit4->setText(before);
-            QCoreApplication::processEvents();
+            settle();
+            Keystroke k;
             painted = false;
             QElapsedTimer t;
             t.start();
             page.Edit4->setText(after);
-            while (!painted) {
+            k.longestTurn = ms(t);
+            QElapsedTimer turn;
+            int quietTurns = 0;
+            while (quietTurns < 2) {
+                turn.start();
                 QCoreApplication::processEvents();
+                k.longestTurn = std::max(k.longestTurn, ms(turn));
+                if (painted && k.firstPaint == 0) {
+                    k.firstPaint = ms(t);
+                }
+                quietTurns = people.isReading() || !painted ? 0 : quietTurns + 1;
             }
-            QCoreApplication::processEvents();
-            return ms(t);
+            k.settled = ms(t);
+            return k;
         };
         auto floorOf = [&](const QString& field, const QString& value, bool whole) {
-            const QString statement = sql::searchPeople(field, floorCn->dialect());
+            const QString statement =
+                sql::searchPeople(field, floorCn->dialect()) + sql::livingHereOnly;
             const Params params{QLatin1Char('%') + value + QLatin1Char('%')};
             QElapsedTimer t;
             t.start();
@@ -202,33 +232,42 @@ int main(int argc, char** argv) {
         auto searchBy = [&page](const QString& title) {
             page.MainCombo->setCurrentIndex(page.MainCombo->findText(title));
         };
-        auto report = [&](const char* path, const Figure& program, const Figure& floor,
-                          const Figure& scan) {
+        auto run = [&](const char* path, const QString& field, const QString& before,
+                       const QString& after, bool wholeFloor) {
+            std::vector<Keystroke> keys;
+            for (int i = 0; i < runs; ++i) {
+                keys.push_back(change(before, after));
+            }
+            auto figure = [&keys](double Keystroke::*part) {
+                std::vector<double> v;
+                for (const Keystroke& k : keys) {
+                    v.push_back(k.*part);
+                }
+                std::sort(v.begin(), v.end());
+                return Figure{v[v.size() / 2], v.front(), v.back()};
+            };
+            const Figure paint = figure(&Keystroke::firstPaint);
+            const Figure turn = figure(&Keystroke::longestTurn);
+            const Figure done = figure(&Keystroke::settled);
+            const Figure floor = measure(runs, [&] { return floorOf(field, after, wholeFloor); });
             std::printf(
-                "%-4s %8d  %-28s %8.1f ms [%6.1f-%6.1f]  floor50 %7.2f ms [%6.2f-%6.2f]  ratio "
-                "%6.1fx  (whole scan %7.1f ms, %5.2fx)\n",
-                qPrintable(kind), people, path, program.median, program.low, program.high,
-                floor.median, floor.low, floor.high, program.median / floor.median, scan.median,
-                program.median / scan.median);
+                "%-4s %8d  %-30s first paint %7.1f ms [%6.1f-%6.1f]  longest turn %6.1f ms "
+                "[%5.1f-%5.1f]  rows painted %7.1f ms [%6.1f-%6.1f]  floor (%s) %7.2f ms "
+                "[%6.2f-%6.2f]  ratio %6.2fx\n",
+                qPrintable(kind), peopleCount, path, paint.median, paint.low, paint.high,
+                turn.median, turn.low, turn.high, done.median, done.low, done.high,
+                wholeFloor ? "whole" : "50 rows", floor.median, floor.low, floor.high,
+                done.median / floor.median);
         };
 
         searchBy(QStringLiteral("姓名"));
-        const Figure key =
-            measure(runs, [&] { return change(QStringLiteral("王"), QStringLiteral("王建")); });
-        report(
-            "keystroke 王→王建 painted", key,
-            measure(runs,
-                    [&] { return floorOf(QStringLiteral("xm1"), QStringLiteral("王建"), false); }),
-            measure(std::min(runs, 3),
-                    [&] { return floorOf(QStringLiteral("xm1"), QStringLiteral("王建"), true); }));
-
+        run("keystroke 王→王建", QStringLiteral("xm1"), QStringLiteral("王"),
+            QStringLiteral("王建"), false);
+        // One person at the very end: the whole register is read before the first row shows.
+        run("keystroke 欧阳→欧阳末 (last row)", QStringLiteral("xm1"), QStringLiteral("欧阳"),
+            QStringLiteral("欧阳末"), true);
         searchBy(QStringLiteral("单位或组楼号"));
-        const Figure all =
-            measure(runs, [&] { return change(QStringLiteral("无此号"), QString()); });
-        report("list all, first rows painted", all,
-               measure(runs, [&] { return floorOf(QStringLiteral("dwhzlh1"), QString(), false); }),
-               measure(std::min(runs, 3),
-                       [&] { return floorOf(QStringLiteral("dwhzlh1"), QString(), true); }));
+        run("list all", QStringLiteral("dwhzlh1"), QStringLiteral("无此号"), QString(), false);
 
         const Figure repaint = measure(runs, [&] {
             QElapsedTimer t;
@@ -237,8 +276,8 @@ int main(int argc, char** argv) {
             return ms(t);
         });
         std::printf("%-4s %8d  full page repaint %.2f ms [%.2f-%.2f]; %d rows read, RSS %ld kB\n",
-                    qPrintable(kind), people, repaint.median, repaint.low, repaint.high,
-                    page.ADOQPeople->recordCount(), residentKb());
+                    qPrintable(kind), peopleCount, repaint.median, repaint.low, repaint.high,
+                    people.recordCount(), residentKb());
         viewport->removeEventFilter(&spy);
     }
     floorCn.reset();

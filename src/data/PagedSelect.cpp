@@ -51,12 +51,19 @@ void PagedSelect::fetch(ResultSet& rows, int maxRows, int budgetMs) {
             m_after = upTo;
         }
         m_atEnd = m_after >= m_last;
+        qint64 next = ns;
         if (ns < kRangeNs / 2 && wanted > 0) {
             m_span = std::min(m_span * 2, std::numeric_limits<qint64>::max() / 4);
+            next = ns * 2;
         } else if (ns > kRangeNs * 2) {
             m_span = std::max<qint64>(m_span / 2, 64);
+            next = ns / 2;
         }
-    } while (!m_atEnd && wanted > 0 && (budgetMs < 0 || spent.elapsed() < budgetMs));
+        // Another range only if it should still end within the budget.
+        if (budgetMs >= 0 && spent.nsecsElapsed() + next > qint64(budgetMs) * 1'000'000) {
+            break;
+        }
+    } while (!m_atEnd && wanted > 0);
 }
 
 }  // namespace tessaly

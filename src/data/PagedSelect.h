@@ -20,8 +20,8 @@ public:
                 const QString& key);
 
     // Appends up to maxRows rows to rows (which takes the statement's columns if it has
-    // none). Stops early once a range has been read and budgetMs have passed; a negative
-    // budget reads on until maxRows or the end. At least one range is read per call.
+    // none). Stops early before a range that would end after budgetMs; a negative budget
+    // reads on until maxRows or the end. At least one range is read per call.
     void fetch(ResultSet& rows, int maxRows, int budgetMs);
     bool atEnd() const { return m_atEnd; }
 
