@@ -1,6 +1,7 @@
 #include "app/TFNewData.h"
 
 #include "admin/Tfsz_sys.h"
+#include "core/AppSettings.h"
 #include "ui/Named.h"
 
 #include <QFormLayout>
@@ -76,6 +77,11 @@ QString TFNewData::password() const {
 void TFNewData::btnOKClick() {
     if (edt_pass1->text().isEmpty()) {
         lab_hint->setText(QStringLiteral("请输入数据库密码。"));
+        edt_pass1->setFocus();
+        return;
+    }
+    if (const QString why = AppSettings::passwordProblem(edt_pass1->text()); !why.isEmpty()) {
+        lab_hint->setText(why);
         edt_pass1->setFocus();
         return;
     }

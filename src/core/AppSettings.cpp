@@ -16,6 +16,7 @@ namespace {
 
 const QString kDatabase = QStringLiteral("database");
 const QString kPassword = QStringLiteral("password");
+constexpr int kMaxPasswordLength = 200;
 
 }  // namespace
 
@@ -98,6 +99,24 @@ void AppSettings::storePrivately(const QString& path, const QString& password) {
         throw AppError(QStringLiteral("用户配置文件中的密码没有写对：") +
                        QDir::toNativeSeparators(path));
     }
+}
+
+// The settings file gives back the raw text of a line with outer blanks and one pair of
+// quotes removed: such a password would not read back as typed.
+QString AppSettings::passwordProblem(const QString& password) {
+    bool storable = password == password.trimmed() && password.size() <= kMaxPasswordLength;
+    for (QChar c : password) {
+        storable = storable && c.category() != QChar::Other_Control;
+    }
+    const bool quoted = password.size() >= 2 &&
+                        (password.front() == u'"' || password.front() == u'\'') &&
+                        password.back() == password.front();
+    if (storable && !quoted) {
+        return {};
+    }
+    return QStringLiteral(
+               "密码最多 %1 个字符，首尾不能是空格，不能用引号括起，也不能含有换行等控制字符。")
+        .arg(kMaxPasswordLength);
 }
 
 void AppSettings::storeOwnPassword(const QString& password) {

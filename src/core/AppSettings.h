@@ -29,6 +29,9 @@ public:
     static bool passwordFromEnvironment();
     // The user's file that holds this application folder's own password.
     static QString ownPasswordFile();
+    // What keeps a password from being stored and read back as typed (Chinese, for the
+    // sentence "…密码最多…"), or an empty text.
+    static QString passwordProblem(const QString& password);
     // Stores the own password of this application folder (mode 0600). Throws AppError.
     static void storeOwnPassword(const QString& password);
     // True while the database password is the shipped value.

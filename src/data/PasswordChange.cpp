@@ -12,25 +12,7 @@ namespace tessaly {
 
 namespace {
 
-constexpr int kMaxPasswordLength = 200;
 const QString kStillOld = QStringLiteral("\n数据库仍使用原密码。");
-
-// The settings file gives back the raw text of a line with outer blanks and one pair of
-// quotes removed: such a password would not read back as typed.
-bool storable(const QString& password) {
-    if (password != password.trimmed() || password.size() > kMaxPasswordLength) {
-        return false;
-    }
-    for (QChar c : password) {
-        if (c.category() == QChar::Other_Control) {
-            return false;
-        }
-    }
-    const bool quoted = password.size() >= 2 &&
-                        (password.front() == u'"' || password.front() == u'\'') &&
-                        password.back() == password.front();
-    return !quoted;
-}
 
 }  // namespace
 
@@ -64,11 +46,8 @@ QString PasswordChange::problem(const QString& oldPassword, const QString& newPa
     if (newPassword == oldPassword) {
         return QStringLiteral("新密码与原密码相同。");
     }
-    if (!storable(newPassword)) {
-        return QStringLiteral(
-                   "新密码最多 %1 个字符，首尾不能是空格，不能用引号括起，"
-                   "也不能含有换行等控制字符。")
-            .arg(kMaxPasswordLength);
+    if (const QString why = AppSettings::passwordProblem(newPassword); !why.isEmpty()) {
+        return QStringLiteral("新") + why;
     }
     return {};
 }

@@ -113,6 +113,11 @@ private Q_SLOTS:
         QTest::newRow("empty") << QString() << QString() << "请输入数据库密码。";
         QTest::newRow("typed differently") << kPassword << kPassword + "x"
                                            << "两次输入的密码不一致，请重新输入。";
+        // The settings file would give these back changed: the office could not open its data.
+        const QString unreadable = AppSettings::passwordProblem(QStringLiteral(" "));
+        QTest::newRow("blank at the end") << kPassword + " " << kPassword + " " << unreadable;
+        QTest::newRow("quoted") << "'" + kPassword + "'"
+                                << "'" + kPassword + "'" << unreadable;
     }
     void newOfficeNeedsOnePasswordTwice() {
         QFETCH(QString, first);
