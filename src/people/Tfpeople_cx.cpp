@@ -142,6 +142,10 @@ void Tfpeople_cx::buildConditions() {
         *c.check = check;
         *c.line = line;
     }
+    // People moved out or deceased stay in the register but are not listed unless asked for.
+    chb_zt =
+        named(new QCheckBox(QStringLiteral("包括迁出/死亡"), Panel2), QStringLiteral("chb_zt"));
+    column->addWidget(chb_zt);
     column->addStretch(1);
 
     RzButton2 =
@@ -197,6 +201,9 @@ QString Tfpeople_cx::queryText(QVariantList* params) const {
     if (chb_sfz->isChecked()) {
         text += sql::peopleQueryIdNumber(m_cn.dialect());
         *params << contains(rze_sfz);
+    }
+    if (!chb_zt->isChecked()) {
+        text += sql::livingHereOnly;
     }
     return text;
 }

@@ -42,6 +42,7 @@ public:
     QLineEdit* rze_xm = nullptr;
     QCheckBox* chb_sfz = nullptr;
     QLineEdit* rze_sfz = nullptr;
+    QCheckBox* chb_zt = nullptr;  // 包括迁出/死亡, as on the register
     QPushButton* RzButton2 = nullptr;
     QPushButton* RzButton3 = nullptr;
     QSplitter* RzSplitter1 = nullptr;

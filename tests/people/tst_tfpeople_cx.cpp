@@ -21,7 +21,7 @@ using namespace tessaly;
 namespace {
 
 // Buildings 1栋 (east, in dwb), 10栋 (east, only in the older labels1), 2栋 (west, in dwb) and
-// one person without a name.
+// one person without a name; one moved out and one deceased, listed only on request.
 void fill(Connection& cn) {
     cn.exec("insert into dwb(lb, acaption, aleft, atop) values(0, '东湖小区', 10, 10)");
     cn.exec("insert into dwb(lb, acaption, aleft, atop) values(0, '西园小区', 90, 10)");
@@ -41,6 +41,9 @@ void fill(Connection& cn) {
                 {QString::fromUtf8(p[0]), QString::fromUtf8(p[1]),
                  p[2] ? QVariant(QString::fromUtf8(p[2])) : QVariant(), QString::fromUtf8(p[3])});
     }
+    cn.exec(
+        "insert into main(dwhzlh1, fh1, xm1, zt1, ztrq1) values"
+        "('1栋', '01-03', '张迁', '迁出', '2026-01-01'), ('2栋', '01-02', '李故', '死亡', null)");
 }
 
 const QStringList kEveryone{"<null>", "张三", "张三丰", "李四", "王_五", "老张"};
@@ -66,7 +69,7 @@ void tick(QCheckBox* box) {
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
 }
 
-// Ticks the boxes named in ticked ("xq lh xm sfz") and types the four texts.
+// Ticks the boxes named in ticked ("xq lh xm sfz zt") and types the four texts.
 void enter(Tfpeople_cx& w, const QString& ticked, const QStringList& texts) {
     QCheckBox* boxes[] = {w.chb_xq, w.chb_lh, w.chb_xm, w.chb_sfz};
     QLineEdit* edits[] = {w.rze_xq, w.rze_lh, w.rze_xm, w.rze_sfz};
@@ -77,6 +80,9 @@ void enter(Tfpeople_cx& w, const QString& ticked, const QStringList& texts) {
         if (on.contains(keys[i])) {
             tick(boxes[i]);
         }
+    }
+    if (on.contains("zt")) {
+        tick(w.chb_zt);
     }
 }
 
@@ -122,6 +128,8 @@ void tst_PeopleQuery::query_data() {
         {"area through dwb and labels1", "xq", {"东湖"}, {"张三", "张三丰", "王_五", "老张"}},
         {"area and name", "xq xm", {"东", "", "三"}, {"张三", "张三丰"}},
         {"area matching nothing", "xq", {"北山"}, {}},
+        {"moved out and deceased on request", "zt", {}, kEveryone + QStringList{"张迁", "李故"}},
+        {"name among all on request", "xm zt", {"", "", "张"}, {"张三", "张三丰", "张迁", "老张"}},
     };
     for (const QString kind : {"MDB", "SQL"}) {
         for (const Case& c : cases) {
@@ -145,6 +153,7 @@ void tst_PeopleQuery::query() {
 
     QTest::mouseClick(w.RzButton2, Qt::LeftButton);
 
+    names.sort();
     QCOMPARE(listedNames(w), names);
     QCOMPARE(w.DBGridEh1->model()->rowCount(), int(names.size()));
     QVERIFY(Dialogs::texts(Dialogs::Kind::Error).isEmpty());
@@ -183,7 +192,7 @@ void tst_PeopleQuery::uncheckingKeepsTheText() {
     QVERIFY(!w.rze_xm->isEnabled());
     QCOMPARE(w.rze_xm->text(), QStringLiteral("Li"));
     QVariantList params;
-    QCOMPARE(w.queryText(&params), QStringLiteral("select * from main where 1=1"));
+    QCOMPARE(w.queryText(&params), QStringLiteral("select * from main where 1=1 and zt1 is null"));
     QVERIFY(params.isEmpty());
 }
 
@@ -209,7 +218,8 @@ void tst_PeopleQuery::editsAreWrittenBack() {
     QVERIFY(!w->isVisible());
     w.reset();
 
-    const ResultSet rs = cn->query("select lxdh1 from main where dwhzlh1='1栋' order by lxdh1");
+    const ResultSet rs =
+        cn->query("select lxdh1 from main where dwhzlh1='1栋' and zt1 is null order by lxdh1");
     QCOMPARE(rs.rowCount(), 2);
     QCOMPARE(rs.text(0, 0), QStringLiteral("13800000001"));
     QCOMPARE(rs.text(1, 0), QStringLiteral("13800000002"));
