@@ -1,0 +1,83 @@
+#pragma once
+
+#include <time.h>
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+#include <functional>
+
+// What the start-up benchmark needs in the programs it starts: the time since exec (the
+// starter passes its clock in TESSALY_BENCH_EXEC_NS) and the moment a window has reached the
+// screen, that is painted, flushed and drawn by the X server.
+namespace tessaly::bench {
+
+inline qint64 monotonicNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Milliseconds since the starter exec'd this process.
+inline double msSinceExec() {
+    return double(monotonicNs() - qEnvironmentVariable("TESSALY_BENCH_EXEC_NS").toLongLong()) / 1e6;
+}
+
+inline long residentKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+        }
+    }
+    return -1;
+}
+
+// Watches every widget's events (install it on the application) and calls done once, after
+// the first paint of a window that `which` accepts has been flushed: the call comes from the
+// event loop after that paint, and a one-pixel grab first waits until the X server has drawn
+// what it was sent.
+class FirstPaint : public QObject {
+public:
+    FirstPaint(std::function<bool(QWidget*)> which, std::function<void(QWidget*)> done)
+        : m_which(std::move(which)), m_done(std::move(done)) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (m_seen || event->type() != QEvent::Paint || !watched->isWidgetType()) {
+            return false;
+        }
+        QWidget* window = static_cast<QWidget*>(watched)->window();
+        if (!m_which(window)) {
+            return false;
+        }
+        m_seen = true;
+        QTimer::singleShot(0, this, [this, window] {
+            window->screen()->grabWindow(0, 0, 0, 1, 1);
+            m_done(window);
+        });
+        return false;
+    }
+
+private:
+    std::function<bool(QWidget*)> m_which;
+    std::function<void(QWidget*)> m_done;
+    bool m_seen = false;
+};
+
+// Lets the window settle (timers, deferred loading) before its memory is read.
+inline void settle(int ms) {
+    QTimer wait;
+    wait.setSingleShot(true);
+    wait.start(ms);
+    while (wait.isActive()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+}
+
+}  // namespace tessaly::bench
