@@ -35,8 +35,10 @@ inline QString shown(const Figure& f, const char* unit, int decimals = 0) {
 
 inline void tableRow(const QString& path, const QString& kind, int people, const QString& program,
                      const QString& floor, double ratio, const QString& goal) {
-    const QString ratioText =
-        ratio > 0 ? QStringLiteral("%1×").arg(ratio, 0, 'f', ratio < 10 ? 2 : 0) : QString();
+    // No ratio without a floor (a floor that failed reads as 0).
+    const QString ratioText = ratio > 0 && ratio < 1e9
+                                  ? QStringLiteral("%1×").arg(ratio, 0, 'f', ratio < 10 ? 2 : 0)
+                                  : QString();
     std::printf("TABLE\t%s\t%s\t%d\t%s\t%s\t%s\t%s\n", qPrintable(path), qPrintable(kind), people,
                 qPrintable(program), qPrintable(floor), qPrintable(ratioText), qPrintable(goal));
     std::fflush(stdout);

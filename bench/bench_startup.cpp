@@ -63,16 +63,21 @@ void probeStartup() {
 }
 Q_COREAPP_STARTUP_FUNCTION(probeStartup)
 
-// Copies the rows of main onto themselves until there are `people`.
-void grow(Connection& cn, int people) {
-    const QStringList all = cn.query(QStringLiteral("select * from main where 1 = 0")).columns();
+// The columns of a table but its key, which the database gives each new row.
+QStringList valueColumns(Connection& cn, const QString& table) {
+    const ResultSet none = cn.query(QStringLiteral("select * from %1 where 1 = 0").arg(table));
     QStringList columns;
-    for (const QString& c : all) {
+    for (const QString& c : none.columns()) {
         if (c.compare(QLatin1String("id"), Qt::CaseInsensitive) != 0) {
             columns << c;
         }
     }
-    const QString list = columns.join(QLatin1Char(','));
+    return columns;
+}
+
+// Copies the rows of main onto themselves until there are `people`.
+void grow(Connection& cn, int people) {
+    const QString list = valueColumns(cn, QStringLiteral("main")).join(QLatin1Char(','));
     Transaction tx(cn);
     int have = cn.query(QStringLiteral("select count(*) from main")).value(0, 0).toInt();
     while (have < people) {
@@ -85,14 +90,14 @@ void grow(Connection& cn, int people) {
 }
 
 void copyTable(Connection& from, Connection& to, const QString& table) {
-    const ResultSet rows = from.query(QStringLiteral("select * from ") + table);
+    const QString list = valueColumns(from, table).join(QLatin1Char(','));
+    const ResultSet rows = from.query(QStringLiteral("select %1 from %2").arg(list, table));
     QStringList marks;
     for (int i = 0; i < rows.columnCount(); ++i) {
         marks << QStringLiteral("?");
     }
-    const QString insert =
-        QStringLiteral("insert into %1(%2) values(%3)")
-            .arg(table, rows.columns().join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    const QString insert = QStringLiteral("insert into %1(%2) values(%3)")
+                               .arg(table, list, marks.join(QLatin1Char(',')));
     to.exec(QStringLiteral("delete from ") + table);
     Transaction tx(to);
     for (int r = 0; r < rows.rowCount(); ++r) {
@@ -125,6 +130,9 @@ Run start(const QString& program, const QStringList& arguments,
         if (words.size() == 2) {
             said[words[0]] = words[1].toDouble();
         }
+    }
+    if (said["startup"] <= 0 || said["idle_kb"] <= 0) {
+        throw std::runtime_error(qPrintable(program + QStringLiteral(" reported nothing")));
     }
     return {said["startup"], long(said["idle_kb"]), long(said["listed_kb"])};
 }
@@ -192,28 +200,37 @@ int main(int argc, char** argv) {
         QCoreApplication::applicationDirPath() + QStringLiteral("/floor_window");
     const QStringList programArguments{QStringLiteral("--child"), QStringLiteral("--home"), folder};
     std::vector<double> startup, floorStartup, idle, floorIdle, listed;
-    // One round first, not counted: the files come into the page cache.
-    start(self, programArguments, environment);
-    start(floorProgram, {}, environment);
-    for (int i = 0; i < runs; ++i) {
-        // Alternately first, so neither always meets the other's leftovers.
-        const bool programFirst = i % 2 == 0;
-        Run floor;
-        if (!programFirst) {
-            floor = start(floorProgram, {}, environment);
+    bool failed = false;
+    try {
+        // One round first, not counted: the files come into the page cache.
+        start(self, programArguments, environment);
+        start(floorProgram, {}, environment);
+        for (int i = 0; i < runs; ++i) {
+            // Alternately first, so neither always meets the other's leftovers.
+            const bool programFirst = i % 2 == 0;
+            Run floor;
+            if (!programFirst) {
+                floor = start(floorProgram, {}, environment);
+            }
+            const Run program = start(self, programArguments, environment);
+            if (programFirst) {
+                floor = start(floorProgram, {}, environment);
+            }
+            startup.push_back(program.startup);
+            idle.push_back(double(program.idleKb) / 1024);
+            listed.push_back(double(program.listedKb) / 1024);
+            floorStartup.push_back(floor.startup);
+            floorIdle.push_back(double(floor.idleKb) / 1024);
         }
-        const Run program = start(self, programArguments, environment);
-        if (programFirst) {
-            floor = start(floorProgram, {}, environment);
-        }
-        startup.push_back(program.startup);
-        idle.push_back(double(program.idleKb) / 1024);
-        listed.push_back(double(program.listedKb) / 1024);
-        floorStartup.push_back(floor.startup);
-        floorIdle.push_back(double(floor.idleKb) / 1024);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        failed = true;
     }
     if (kind == QLatin1String("SQL")) {
         PgConnection::open(conninfo)->exec(QStringLiteral("drop schema %1 cascade").arg(schema));
+    }
+    if (failed) {
+        return 1;
     }
 
     const Figure s = figureOf(startup), fs = figureOf(floorStartup);
@@ -225,10 +242,10 @@ int main(int argc, char** argv) {
                 qPrintable(shown(fm, "MB")));
     tableRow(QStringLiteral("start-up, exec to the painted main window"), kind, people,
              shown(s, "ms"), QStringLiteral("minimal QMainWindow ") + shown(fs, "ms"),
-             s.median / fs.median, QStringLiteral("met at 326 ms; keep"));
+             s.median / fs.median, QStringLiteral("no slower than before (326 ms)"));
     tableRow(QStringLiteral("whole program RSS, idle"), kind, people, shown(m, "MB"),
              QStringLiteral("minimal Qt window ") + shown(fm, "MB"), m.median / fm.median,
-             QStringLiteral("close to a build without WebEngine (76 MB)"));
+             QStringLiteral("close to a build without Qt WebEngine (76 MB)"));
     tableRow(QStringLiteral("whole program RSS, everyone listed"), kind, people, shown(l, "MB"),
              QStringLiteral("minimal Qt window ") + shown(fm, "MB"), l.median / fm.median,
              QStringLiteral("≤ 150 MB"));

@@ -32,9 +32,11 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-bash "$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=Release
 results=$build/bench-results/$(date -u +%Y%m%d-%H%M%S)
 mkdir -p "$results"
+echo "Building a release in $build"
+bash "$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=Release >"$results/build.log" 2>&1 ||
+  { tail -n 30 "$results/build.log"; exit 1; }
 
 cleanup() {
   [ -n "${pgdir:-}" ] && bash "$root/scripts/pg-test-server.sh" stop "$pgdir" && rm -rf "$pgdir"
