@@ -3,6 +3,7 @@
 #include "core/AppState.h"
 #include "core/Errors.h"
 #include "core/PrivateFiles.h"
+#include "core/RenameOver.h"
 #include "data/Connection.h"
 #include "data/Schema.h"
 #include "ui/Dialogs.h"
@@ -13,8 +14,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryFile>
-#include <filesystem>
-#include <system_error>
 
 namespace tessaly {
 
@@ -28,25 +27,6 @@ public:
     BusyCursor(const BusyCursor&) = delete;
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
-
-std::filesystem::path nativePath(const QString& path) {
-#ifdef Q_OS_WIN
-    return std::filesystem::path(path.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
-}
-
-// Replaces an existing backup of the same minute in one step.
-void moveInPlace(const QString& from, const QString& to) {
-    std::error_code ec;
-    std::filesystem::rename(nativePath(from), nativePath(to), ec);
-    if (ec) {
-        throw AppError(
-            QStringLiteral("无法把备份文件存为 %1\n%2")
-                .arg(QDir::toNativeSeparators(to), QString::fromLocal8Bit(ec.message().c_str())));
-    }
-}
 
 }  // namespace
 
@@ -91,7 +71,8 @@ QString DataBackup::make() {
         BusyCursor busy;
         m_cn.backupTo(pending.fileName());
     }
-    moveInPlace(pending.fileName(), target);
+    // Replaces an earlier backup of the same minute in one step.
+    renameOver(pending.fileName(), target, QStringLiteral("备份文件"));
     pending.setAutoRemove(false);
     return target;
 }

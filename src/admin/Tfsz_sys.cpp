@@ -2,10 +2,13 @@
 
 #include "admin/DataBackup.h"
 #include "admin/Tfsz_password.h"
+#include "admin/Tfsz_restore.h"
+#include "core/AppSettings.h"
 #include "core/AppState.h"
 #include "core/ConfigIni.h"
 #include "core/Errors.h"
 #include "data/Connection.h"
+#include "data/OfficeCopy.h"
 #include "data/PasswordChange.h"
 #include "data/PersonLog.h"
 #include "data/Statements.h"
@@ -15,12 +18,14 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -84,6 +89,8 @@ Tfsz_sys::Tfsz_sys(const ConfigIni& ini, Connection& cn, QWidget* parent)
     buildMedia();
     column->addLayout(sectionRow(rgp_bmp, btn3));
 
+    column->addLayout(buildDatabase());
+
     lab_bmp = named(new QLabel(kPictureFolderCaption, this), QStringLiteral("lab_bmp"));
     lab_bmp->setWordWrap(true);
     lab_bmp->setFixedSize(452, 45);
@@ -98,13 +105,15 @@ Tfsz_sys::Tfsz_sys(const ConfigIni& ini, Connection& cn, QWidget* parent)
     column->addLayout(tools);
     column->addStretch(1);
 
-    // Outer size 502 by 445 with an ordinary frame and caption.
-    resize(494, 411);
+    // Outer size 502 by 445 with an ordinary frame and caption, and the database row below.
+    resize(494, 411 + GroupBox3->sizeHint().height() + 10);
 
     connect(btn1, &QPushButton::clicked, this, &Tfsz_sys::btn1Click);
     connect(btn2, &QPushButton::clicked, this, &Tfsz_sys::btn2Click);
     connect(btn3, &QPushButton::clicked, this, &Tfsz_sys::btn3Click);
     connect(btn_password, &QPushButton::clicked, this, &Tfsz_sys::btn_passwordClick);
+    connect(btn_restore, &QPushButton::clicked, this, &Tfsz_sys::btn_restoreClick);
+    connect(btn_copyserver, &QPushButton::clicked, this, &Tfsz_sys::btn_copyserverClick);
 }
 
 void Tfsz_sys::buildNames() {
@@ -174,6 +183,31 @@ void Tfsz_sys::buildMedia() {
     rgp_bmpItems->button(0)->setChecked(true);
     grid->setColumnStretch(1, 1);
     btn3 = okButton(QStringLiteral("btn3"), this);
+}
+
+QHBoxLayout* Tfsz_sys::buildDatabase() {
+    GroupBox3 = named(new QGroupBox(QStringLiteral("数据库"), this), QStringLiteral("GroupBox3"));
+    auto* row = new QHBoxLayout(GroupBox3);
+    btn_restore = named(new QPushButton(QStringLiteral("数据恢复…"), GroupBox3),
+                        QStringLiteral("btn_restore"));
+    btn_copyserver = named(new QPushButton(QStringLiteral("复制到服务器…"), GroupBox3),
+                           QStringLiteral("btn_copyserver"));
+    for (QPushButton* b : {btn_restore, btn_copyserver}) {
+        b->setAutoDefault(false);
+        row->addWidget(b);
+    }
+    pb_copy = named(new QProgressBar(GroupBox3), QStringLiteral("pb_copy"));
+    pb_copy->setAccessibleName(QStringLiteral("复制进度"));
+    pb_copy->setRange(0, 100);
+    pb_copy->setValue(0);
+    pb_copy->setVisible(false);
+    row->addWidget(pb_copy, 1);
+    row->addStretch(0);
+    // Level with the sections above, whose buttons stand to the right.
+    auto* line = new QHBoxLayout;
+    line->addWidget(GroupBox3, 1);
+    line->addSpacing(75 + 12);
+    return line;
 }
 
 void Tfsz_sys::showEvent(QShowEvent* event) {
@@ -260,6 +294,51 @@ void Tfsz_sys::btn_passwordClick() {
     PlainMessage(
         QStringLiteral("数据库密码已修改。修改前的数据已备份到 %1（这个备份仍用原密码打开）。")
             .arg(QDir::toNativeSeparators(backup)));
+}
+
+void Tfsz_sys::btn_restoreClick() {
+    const auto window = std::make_unique<Tfsz_restore>(m_cn, this);
+    Dialogs::exec(window.get());
+    m_restored = m_restored || window->restored();
+}
+
+void Tfsz_sys::btn_copyserverClick() {
+    if (DbKind != QLatin1String("MDB")) {
+        ShowInfo(QStringLiteral("现在使用的已经是服务器数据库。"));
+        return;
+    }
+    if (!AskConfirm(
+            QStringLiteral("把本机数据库 vemra.udl 中的全部数据复制到 dorn.udl "
+                           "指定的服务器数据库吗？\n服务器上已有人员或小区、楼栋信息时不会复制。"),
+            QStringLiteral("复制到服务器"))) {
+        return;
+    }
+    QList<DatabaseCopy::Table> tables;
+    pb_copy->setValue(0);
+    pb_copy->setVisible(true);
+    setEnabled(false);
+    try {
+        // The window keeps painting its progress; no click reaches it meanwhile.
+        tables = OfficeCopy::toServer(m_cn, AppPath, [this](qint64 done, qint64 total) {
+            pb_copy->setValue(total > 0 ? int(done * 100 / total) : 100);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
+    } catch (const AppError& e) {
+        setEnabled(true);
+        pb_copy->setVisible(false);
+        Dialogs::error(QStringLiteral("复制到服务器失败，服务器数据库没有改动。\n") + e.message());
+        return;
+    }
+    setEnabled(true);
+    pb_copy->setValue(100);
+    if (AskConfirm(QStringLiteral("已复制到服务器：%1。\n现在改用服务器数据库吗？"
+                                  "（设置文件 tessaly.ini 中 [database] kind=SQL，"
+                                  "重新启动程序后生效）")
+                       .arg(OfficeCopy::summary(tables)),
+                   QStringLiteral("复制到服务器"))) {
+        AppSettings::storeDbKind(QStringLiteral("SQL"));
+        ShowInfo(QStringLiteral("设置完成，请重新启动程序。"));
+    }
 }
 
 }  // namespace tessaly

@@ -5,8 +5,10 @@
 class QButtonGroup;
 class QCheckBox;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 
 namespace tessaly {
@@ -36,6 +38,11 @@ public:
     void btn3Click();  // front-page media
     // 修改数据库密码: the old password and the new one twice, then the checked re-key.
     void btn_passwordClick();
+    void btn_restoreClick();     // 数据恢复
+    void btn_copyserverClick();  // the file database's data to the server
+
+    // Whether a restore replaced the database while the window was open.
+    bool restored() const { return m_restored; }
 
     QGroupBox* GroupBox2 = nullptr;
     QLineEdit* edts = nullptr;
@@ -55,6 +62,10 @@ public:
     QPushButton* btn3 = nullptr;
     QLabel* lab_bmp = nullptr;
     QPushButton* btn_password = nullptr;
+    QGroupBox* GroupBox3 = nullptr;
+    QPushButton* btn_restore = nullptr;
+    QPushButton* btn_copyserver = nullptr;
+    QProgressBar* pb_copy = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -63,10 +74,12 @@ private:
     void buildNames();
     void buildClearing();
     void buildMedia();
+    QHBoxLayout* buildDatabase();
 
     const ConfigIni& m_ini;
     Connection& m_cn;
     bool m_loaded = false;
+    bool m_restored = false;
 };
 
 }  // namespace tessaly

@@ -9,6 +9,7 @@
 #include "core/AppSettings.h"
 #include "core/AppState.h"
 #include "data/DataModule.h"
+#include "data/OfficeCopy.h"
 #include "data/OpenConnection.h"
 #include "data/Schema.h"
 #include "demo/DemoMaker.h"
@@ -90,6 +91,46 @@ int newDatabase() {
     }
 }
 
+// Progress of a long copy on one line, a step at each tenth.
+DatabaseCopy::Progress printedProgress() {
+    return [last = -1](qint64 done, qint64 total) mutable {
+        const int tenth = total > 0 ? int(done * 10 / total) : 10;
+        if (tenth != last) {
+            last = tenth;
+            say(QStringLiteral("已复制 %1 / %2 行").arg(done).arg(total));
+        }
+    };
+}
+
+int copyToServer() {
+    try {
+        const auto file = openConnection(QStringLiteral("MDB"), AppPath, false);
+        const auto tables = OfficeCopy::toServer(*file, AppPath, printedProgress());
+        say(QStringLiteral("已复制到服务器：") + OfficeCopy::summary(tables));
+        say(QStringLiteral("要改用服务器数据库，请在 %1 的 [database] 中写 kind=SQL"
+                           "（或设置环境变量 TESSALY_DB_KIND=SQL），然后重新启动程序。")
+                .arg(QDir::toNativeSeparators(AppSettings::settingsFile())));
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+}
+
+int copyFromServer() {
+    try {
+        const auto tables = OfficeCopy::fromServer(AppPath, printedProgress());
+        say(QStringLiteral("已从服务器复制到 vemra.udl：") + OfficeCopy::summary(tables));
+        say(QStringLiteral("要改用本机数据库，请在 %1 的 [database] 中写 kind=MDB，"
+                           "然后重新启动程序。")
+                .arg(QDir::toNativeSeparators(AppSettings::settingsFile())));
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+}
+
 }  // namespace
 
 OfficeStart openOffice() {
@@ -110,9 +151,11 @@ OfficeStart openOffice() {
 }
 
 int runTessaly(int argc, char** argv) {
-    const bool batch = hasFlag(argc, argv, "--make-demo") ||
-                       hasFlag(argc, argv, "--new-database") ||
-                       hasFlag(argc, argv, "--change-password");
+    bool batch = false;
+    for (const char* flag : {"--make-demo", "--new-database", "--change-password",
+                             "--copy-to-server", "--copy-from-server"}) {
+        batch = batch || hasFlag(argc, argv, flag);
+    }
     if (batch && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");  // no window is shown; pictures are painted
     }
@@ -132,7 +175,13 @@ int runTessaly(int argc, char** argv) {
     const QCommandLineOption rekey(
         QStringLiteral("change-password"),
         QStringLiteral("修改数据库密码：从标准输入依次读原密码和两次新密码，每行一个"));
-    parser.addOptions({home, demo, fresh, rekey});
+    const QCommandLineOption toServer(
+        QStringLiteral("copy-to-server"),
+        QStringLiteral("把 vemra.udl 的数据复制到 dorn.udl 指定的服务器"));
+    const QCommandLineOption fromServer(
+        QStringLiteral("copy-from-server"),
+        QStringLiteral("把 dorn.udl 指定的服务器的数据复制到新的 vemra.udl"));
+    parser.addOptions({home, demo, fresh, rekey, toServer, fromServer});
     parser.process(app);
 
     if (parser.isSet(demo)) {
@@ -147,6 +196,12 @@ int runTessaly(int argc, char** argv) {
     }
     if (parser.isSet(rekey)) {
         return changePasswordFromConsole();
+    }
+    if (parser.isSet(toServer)) {
+        return copyToServer();
+    }
+    if (parser.isSet(fromServer)) {
+        return copyFromServer();
     }
     switch (openOffice()) {
         case OfficeStart::Open:

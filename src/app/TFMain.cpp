@@ -382,6 +382,16 @@ void TFMain::btn_clearClick() {
     // No owner; destroyed when closed, also when showing it failed.
     const auto settings = std::make_unique<Tfsz_sys>(*ConfigIni, *m_dm.cn);
     Dialogs::exec(settings.get());
+    if (settings->restored()) {
+        // Everything on view came from the database a backup has replaced.
+        reportErrors([this] {
+            if (m_dm.UpgradeSchema()) {
+                ShowInfo(QStringLiteral("升级数据库完成"));
+            }
+            people->ADOQPeople->close();
+            FormShow();
+        });
+    }
 }
 
 void TFMain::btn_backupClick() {

@@ -43,6 +43,10 @@ QString AppSettings::dbKind() {
         .toUpper();
 }
 
+void AppSettings::storeDbKind(const QString& kind) {
+    ConfigIni(settingsFile()).writeString(kDatabase, QStringLiteral("kind"), kind);
+}
+
 QString AppSettings::shippedPassword() {
     return QStringLiteral("Kq7#pL2!vR9$mT4%wX6&");
 }

@@ -16,6 +16,8 @@ class AppSettings {
 public:
     // "MDB" (the encrypted file vemra.udl) or "SQL" (the server named by dorn.udl).
     static QString dbKind();  // TESSALY_DB_KIND, [database] kind
+    // Writes [database] kind; the environment still overrides it. Throws AppError.
+    static void storeDbKind(const QString& kind);
     static QString dbPassword();
     static QString makerName();      // [maker] name
     static QString makerAddress();   // [maker] address, the web address

@@ -18,8 +18,13 @@ QString keyColumn(Dialect d) {
 }  // namespace
 
 void Schema::createTables(Connection& cn) {
-    const Dialect d = cn.dialect();
     Transaction tx(cn);
+    createTablesIn(cn);
+    tx.commit();
+}
+
+void Schema::createTablesIn(Connection& cn) {
+    const Dialect d = cn.dialect();
     cn.exec(QStringLiteral("create table dwb(%1, lb integer, acaption varchar(100), "
                            "aleft integer, atop integer, bmpfile varchar(100), "
                            "aheight integer, awidth integer, aHint varchar(100))")
@@ -37,7 +42,6 @@ void Schema::createTables(Connection& cn) {
                                           : QStringLiteral("serial primary key")));
     ensureAdditions(cn);
     ensureIndexes(cn);
-    tx.commit();
 }
 
 bool Schema::ensureAdditions(Connection& cn) {

@@ -11,6 +11,8 @@ public:
 
     // Creates dwb, main, ver (with the current version) and labels1 with their indexes.
     static void createTables(Connection& cn);
+    // The same inside a transaction the caller holds.
+    static void createTablesIn(Connection& cn);
     // Adds what later versions keep beside the four tables where it is missing: the history
     // table main_log and main's status columns. Existing rows stay as they are. Returns
     // whether anything was added.
