@@ -130,6 +130,28 @@ void linkStartupTo(const QString& kind, Connection& cn) {
     }
 }
 
+QStringList tableRows(Connection& cn, const QString& table) {
+    const ResultSet probe = cn.query(QStringLiteral("select * from %1 where 1=2").arg(table));
+    const bool keyed = probe.columnIndex(QStringLiteral("id")) >= 0;
+    QStringList columns = probe.columns();
+    for (QString& c : columns) {
+        c = c.toLower();
+    }
+    columns.sort();
+    const ResultSet rs = cn.query(
+        QStringLiteral("select %1 from %2 order by %3")
+            .arg(columns.join(','), table, keyed ? QStringLiteral("id") : columns.join(',')));
+    QStringList rows;
+    for (int r = 0; r < rs.rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < rs.columnCount(); ++c) {
+            cells << (rs.isNull(r, c) ? QStringLiteral("<null>") : rs.text(r, c));
+        }
+        rows << cells.join(QStringLiteral(" | "));
+    }
+    return rows;
+}
+
 int SpyConnection::exec(const QString& sql, const Params& params) {
     write(sql);
     return m_inner.exec(sql, params);

@@ -105,6 +105,9 @@ private:
 
 // The text cells of a query's first column, "<null>" for a null.
 QStringList column(Connection& cn, const QString& sql, const Params& params = {});
+// Every row of a table as text, columns by name, rows by key (or by all columns without one):
+// the same on both kinds for the same data.
+QStringList tableRows(Connection& cn, const QString& table);
 // The register's twenty columns as the clerk reads them: grid titles and import captions,
 // written out so that a changed text in the code fails a test.
 QStringList gridTitles();

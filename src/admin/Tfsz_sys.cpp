@@ -303,7 +303,7 @@ void Tfsz_sys::btn_restoreClick() {
 }
 
 void Tfsz_sys::btn_copyserverClick() {
-    if (DbKind != QLatin1String("MDB")) {
+    if (m_cn.dialect() == Dialect::PostgreSQL) {
         ShowInfo(QStringLiteral("现在使用的已经是服务器数据库。"));
         return;
     }

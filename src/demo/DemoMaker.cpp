@@ -5,8 +5,10 @@
 #include "core/Errors.h"
 #include "core/ImagePath.h"
 #include "core/PrivateFiles.h"
+#include "data/DatabaseCopy.h"
 #include "data/PeopleColumns.h"
 #include "data/PersonLog.h"
+#include "data/PgConnection.h"
 #include "data/Schema.h"
 #include "data/SqlCipherConnection.h"
 #include "data/Statements.h"
@@ -71,9 +73,24 @@ QString insertPersonStatement() {
     return sql::insertPerson(fields);
 }
 
+void refuseOfficeData(Connection& server) {
+    if (DatabaseCopy::holdsOfficeData(server)) {
+        throw AppError(
+            QStringLiteral("服务器数据库中已经有人员或小区、楼栋信息，演示数据不会覆盖它们。"));
+    }
+}
+
+// All or nothing, on the file as on a server.
 void fillDatabase(Connection& cn, const DemoCommunity& c) {
-    Schema::createTables(cn);
     Transaction tx(cn);
+    if (Schema::isProgramDatabase(cn)) {
+        // A server prepared with the program's empty tables.
+        refuseOfficeData(cn);
+        Schema::ensureAdditions(cn);
+        Schema::ensureIndexes(cn);
+    } else {
+        Schema::createTablesIn(cn);
+    }
     for (const DemoCommunity::Area& a : c.areas()) {
         cn.exec(sql::insertArea, {a.name, a.marker.x(), a.marker.y()});
     }
@@ -118,11 +135,18 @@ void writeDatabase(const DemoCommunity& c, const QString& path) {
 void DemoMaker::make(const QString& folder) const {
     const QDir dir(folder);
     const QString dbPath = dir.filePath(QStringLiteral("vemra.udl"));
-    if (QFileInfo::exists(dbPath)) {
+    // Kind SQL fills the server dorn.udl names; it is asked first, before any file is written.
+    std::unique_ptr<Connection> server;
+    if (AppSettings::dbKind() == QLatin1String("SQL")) {
+        server = PgConnection::open(
+            PgConnection::conninfoFromLinkFile(dir.filePath(QStringLiteral("dorn.udl"))));
+        refuseOfficeData(*server);
+    } else if (QFileInfo::exists(dbPath)) {
         throw AppError(
             QStringLiteral("文件夹中已有数据库文件，演示数据不会覆盖它：%1").arg(shown(dbPath)));
+    } else {
+        SqlCipherConnection::requireKey(AppSettings::dbPassword());
     }
-    SqlCipherConnection::requireKey(AppSettings::dbPassword());
     if (!privatefiles::makeFolder(dir.filePath(QStringLiteral("image")))) {
         throw AppError(
             QStringLiteral("无法创建文件夹：%1").arg(shown(dir.filePath(QStringLiteral("image")))));
@@ -148,8 +172,12 @@ void DemoMaker::make(const QString& folder) const {
     }
     saveImage(DemoPictures::markerBitmap(), dir.filePath(QStringLiteral("123.bmp")), "bmp");
     writeConfig(c, dir.filePath(QStringLiteral("inittree.ini")));
-    // Last, so that a folder with vemra.udl is always complete.
-    writeDatabase(c, dbPath);
+    // Last, so that a folder with data is always complete.
+    if (server) {
+        fillDatabase(*server, c);
+    } else {
+        writeDatabase(c, dbPath);
+    }
 }
 
 }  // namespace tessaly

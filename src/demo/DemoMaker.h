@@ -13,6 +13,8 @@ public:
 
     // Refuses (AppError) a folder that already holds vemra.udl, before anything is written.
     // Needs a QGuiApplication for the fonts. The database password is AppSettings::dbPassword().
+    // With the database kind SQL the residents go to the server the folder's dorn.udl names
+    // instead, which must hold neither people nor links.
     void make(const QString& folder) const;
 
 private:

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QToolButton>
@@ -62,6 +63,8 @@ private Q_SLOTS:
     void shownAgainKeepsWhatWasTyped();
     void changePassword_data();
     void changePassword();
+    void copyToServer_data();
+    void copyToServer();
 };
 
 void tst_SettingsWindow::showsFileOrDefaults_data() {
@@ -441,6 +444,58 @@ void tst_SettingsWindow::changePassword() {
     QCOMPARE(Dialogs::texts(Dialogs::Kind::Info),
              QStringList{QStringLiteral("文件备份成功") + QDir::toNativeSeparators(later)});
     QVERIFY(SqlCipherConnection::opensWith(later, fresh));
+}
+
+void tst_SettingsWindow::copyToServer_data() {
+    QTest::addColumn<bool>("serverHoldsPeople");
+    QTest::addColumn<bool>("switchKind");
+    QTest::newRow("copied, kind switched") << false << true;
+    QTest::newRow("copied, kind kept") << false << false;
+    QTest::newRow("server already holds people") << true << false;
+}
+
+void tst_SettingsWindow::copyToServer() {
+    QFETCH(bool, serverHoldsPeople);
+    QFETCH(bool, switchKind);
+    test::TempAppFolder folder;
+    auto cn = test::makeSqlCipherDatabase();
+    fill(*cn);
+    QString skip;
+    auto server = test::makePostgresDatabase(&skip);
+    if (!server) {
+        QSKIP(qPrintable(skip));
+    }
+    test::linkStartupTo("SQL", *server);
+    if (serverHoldsPeople) {
+        server->exec("insert into main(dwhzlh1, xm1) values('9栋', '王五')");
+    }
+    folder.writeFile("inittree.ini", "");
+    ConfigIni config(folder.file("inittree.ini"));
+    Tfsz_sys w(config, *cn);
+    w.show();
+    Dialogs::setNextAnswer(true);
+    Dialogs::setNextAnswer(switchKind);
+
+    QTest::mouseClick(w.btn_copyserver, Qt::LeftButton);
+
+    QVERIFY(w.isEnabled());
+    if (serverHoldsPeople) {
+        const QStringList errors = Dialogs::texts(Dialogs::Kind::Error);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].startsWith("复制到服务器失败，服务器数据库没有改动。"),
+                 qPrintable(errors[0]));
+        QCOMPARE(count(*server, "main"), 1);
+        QCOMPARE(count(*server, "dwb"), 0);
+        QCOMPARE(AppSettings::dbKind(), "MDB");
+        return;
+    }
+    QCOMPARE(test::tableRows(*server, "main"), test::tableRows(*cn, "main"));
+    QCOMPARE(test::tableRows(*server, "dwb"), test::tableRows(*cn, "dwb"));
+    QCOMPARE(w.pb_copy->value(), 100);
+    const QStringList asked = Dialogs::texts(Dialogs::Kind::Confirm);
+    QCOMPARE(asked.size(), 2);
+    QVERIFY2(asked[1].startsWith("已复制到服务器：dwb 2 行，main 2 行，"), qPrintable(asked[1]));
+    QCOMPARE(AppSettings::dbKind(), switchKind ? "SQL" : "MDB");
 }
 
 TESSALY_TEST_MAIN(tst_SettingsWindow)

@@ -1,0 +1,399 @@
+#include "Office.h"
+#include "TestSupport.h"
+
+#include "admin/DataBackup.h"
+#include "admin/DataRestore.h"
+#include "admin/Tfsz_restore.h"
+#include "admin/Tfsz_sys.h"
+#include "core/Errors.h"
+#include "data/Schema.h"
+#include "data/SqlCipherConnection.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTreeWidget>
+
+using namespace tessaly;
+
+Q_DECLARE_METATYPE(tessaly::DataRestore::Step)
+
+namespace {
+
+const QDateTime kMorning(QDate(2011, 11, 28), QTime(9, 5, 41));
+
+void addPeople(Connection& cn, int count) {
+    Transaction tx(cn);
+    for (int i = 0; i < count; ++i) {
+        cn.exec("insert into main(dwhzlh1, fh1, xm1) values('1栋', '01-01', ?)",
+                {QStringLiteral("居民%1").arg(i)});
+    }
+    tx.commit();
+}
+
+qint64 peopleIn(Connection& cn) {
+    return cn.query("select count(*) from main").value(0, 0).toLongLong();
+}
+
+// Opens vemra.udl as the next start of the program would, whole or not at all.
+qint64 peopleAtNextStart() {
+    return DataRestore::peopleIn(AppPath + "vemra.udl", test::testPassword());
+}
+
+QByteArray bytesOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList leftBeside() {
+    return QDir(AppPath).entryList({"vemra.udl.*"}, QDir::Files | QDir::Hidden);
+}
+
+// A database of 10 people backed up at 9:05, then 5 more people: the office as it is now.
+struct BackedUpOffice {
+    test::TempAppFolder folder;
+    std::unique_ptr<Connection> cn = test::makeSqlCipherDatabase();
+    QString backup;
+
+    BackedUpOffice() {
+        addPeople(*cn, 10);
+        Dialogs::setNow(kMorning);
+        backup = DataBackup(*cn).make();
+        addPeople(*cn, 5);
+        Dialogs::setNow(kMorning.addSecs(3600));
+    }
+};
+
+// An older backup, encrypted with the password the database had before it was changed.
+QString backupWithPassword(const QString& password, int people) {
+    const QString path = AppPath + "back/2010.06.01_1200";
+    auto cn = SqlCipherConnection::create(path, password);
+    Schema::createTables(*cn);
+    addPeople(*cn, people);
+    return path;
+}
+
+}  // namespace
+
+class tst_DataRestore : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { Dialogs::reset(); }
+
+    void restoreKeepsTheDatabaseAsItWas();
+    void unusableBackupChangesNothing_data();
+    void unusableBackupChangesNothing();
+    void backupUnderAnEarlierPasswordIsRekeyed();
+    void backupOfThisMinuteIsNotLost();
+    void killedAtAnyStep_data();
+    void killedAtAnyStep();
+    void failingAtAnyStep_data();
+    void failingAtAnyStep();
+    void damagedDatabaseIsKeptAsAPlainCopy();
+    void windowListsAndRestores();
+    void windowAsksForTheBackupsOwnPassword();
+    void mainWindowShowsTheRestoredDatabase();
+};
+
+void tst_DataRestore::restoreKeepsTheDatabaseAsItWas() {
+    BackedUpOffice office;
+
+    const QString kept = DataRestore(*office.cn).restore(office.backup);
+
+    // The same connection reads the restored database; the earlier one is kept whole.
+    QCOMPARE(peopleIn(*office.cn), 10);
+    QCOMPARE(peopleAtNextStart(), 10);
+    QCOMPARE(kept, AppPath + "back/2011.11.28_1005");
+    QCOMPARE(DataRestore::peopleIn(kept, test::testPassword()), 15);
+    QCOMPARE(leftBeside(), QStringList());
+    // The restored database is written to as usual.
+    addPeople(*office.cn, 1);
+    QCOMPARE(peopleAtNextStart(), 11);
+}
+
+void tst_DataRestore::unusableBackupChangesNothing_data() {
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("damaged page") << "damaged"
+                                  << "";
+    QTest::newRow("not a database") << "text"
+                                    << "密码不对";
+    QTest::newRow("another program's database") << "foreign"
+                                                << "main 和 dwb";
+    QTest::newRow("another password, none given") << "password"
+                                                  << "密码不对";
+    QTest::newRow("missing") << "missing"
+                             << "无法读取文件";
+}
+
+void tst_DataRestore::unusableBackupChangesNothing() {
+    QFETCH(QString, problem);
+    QFETCH(QString, reason);
+    BackedUpOffice office;
+    QString path = office.backup;
+    if (problem == "damaged") {
+        addPeople(*office.cn, 2000);  // pages enough to damage one in the middle
+        path = DataBackup(*office.cn).make();
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        f.seek(f.size() / 2);
+        f.write(QByteArray(4096, '\x5a'));
+        f.close();
+    } else if (problem == "text") {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("kein Datenbank, только текст");
+    } else if (problem == "foreign") {
+        QFile::remove(path);
+        auto other = SqlCipherConnection::create(path, test::testPassword());
+        other->exec("create table notes(x text)");
+    } else if (problem == "password") {
+        path = backupWithPassword("an earlier password", 3);
+    } else {
+        path += ".gone";
+    }
+    const QByteArray before = bytesOf(AppPath + "vemra.udl");
+    const QStringList backFolder = QDir(AppPath + "back").entryList(QDir::Files);
+
+    try {
+        DataRestore(*office.cn).restore(path);
+        QFAIL("restored from an unusable backup");
+    } catch (const AppError& e) {
+        QVERIFY2(e.message().startsWith("数据恢复失败，当前数据库没有改动。"),
+                 qPrintable(e.message()));
+        QVERIFY2(e.message().contains(reason), qPrintable(e.message()));
+    }
+
+    QCOMPARE(bytesOf(AppPath + "vemra.udl"), before);
+    QCOMPARE(peopleIn(*office.cn), problem == "damaged" ? 2015 : 15);
+    QCOMPARE(QDir(AppPath + "back").entryList(QDir::Files), backFolder);
+    QCOMPARE(leftBeside(), QStringList());
+}
+
+void tst_DataRestore::backupUnderAnEarlierPasswordIsRekeyed() {
+    BackedUpOffice office;
+    const QString old = backupWithPassword("the password before", 3);
+
+    DataRestore(*office.cn).restore(old, "the password before");
+
+    QCOMPARE(peopleIn(*office.cn), 3);
+    QCOMPARE(peopleAtNextStart(), 3);
+    QVERIFY_THROWS_EXCEPTION(
+        AppError, SqlCipherConnection::open(AppPath + "vemra.udl", "the password before"));
+    // The backup itself stays as it was made.
+    QCOMPARE(DataRestore::peopleIn(old, "the password before"), 3);
+}
+
+void tst_DataRestore::backupOfThisMinuteIsNotLost() {
+    BackedUpOffice office;
+    // The backup of the current database takes the chosen backup's own name.
+    Dialogs::setNow(kMorning);
+
+    const QString kept = DataRestore(*office.cn).restore(office.backup);
+
+    QCOMPARE(kept, office.backup);
+    QCOMPARE(peopleIn(*office.cn), 10);
+    QCOMPARE(DataRestore::peopleIn(kept, test::testPassword()), 15);
+}
+
+void tst_DataRestore::killedAtAnyStep_data() {
+    QTest::addColumn<DataRestore::Step>("step");
+    QTest::addColumn<int>("people");
+    QTest::newRow("copied") << DataRestore::Step::Copied << 15;
+    QTest::newRow("checked") << DataRestore::Step::Checked << 15;
+    QTest::newRow("re-keyed") << DataRestore::Step::Rekeyed << 15;
+    QTest::newRow("current backed up") << DataRestore::Step::BackedUp << 15;
+    QTest::newRow("replaced") << DataRestore::Step::Replaced << 3;
+    QTest::newRow("reopened") << DataRestore::Step::Reopened << 3;
+}
+
+void tst_DataRestore::killedAtAnyStep() {
+    QFETCH(DataRestore::Step, step);
+    QFETCH(int, people);
+    BackedUpOffice office;
+    const QString old = backupWithPassword("the password before", 3);
+    office.cn.reset();
+
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        // The restore of a program that is killed at this step.
+        auto cn = SqlCipherConnection::open(AppPath + "vemra.udl", test::testPassword());
+        DataRestore restore(*cn);
+        restore.afterStep = [step](DataRestore::Step s) {
+            if (s == step) {
+                ::kill(::getpid(), SIGKILL);
+            }
+        };
+        try {
+            restore.restore(old, "the password before");
+        } catch (...) {
+        }
+        ::_exit(3);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status));
+    QCOMPARE(WTERMSIG(status), SIGKILL);
+
+    QCOMPARE(peopleAtNextStart(), people);
+    // The next restore clears what the killed one left, once it is old enough.
+    for (const QString& part : leftBeside()) {
+        QFile f(AppPath + part);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        f.setFileTime(QDateTime::currentDateTime().addSecs(-120),
+                      QFileDevice::FileModificationTime);
+    }
+    auto cn = SqlCipherConnection::open(AppPath + "vemra.udl", test::testPassword());
+    DataRestore(*cn).restore(office.backup);
+    QCOMPARE(peopleIn(*cn), 10);
+    QCOMPARE(leftBeside(), QStringList());
+}
+
+void tst_DataRestore::failingAtAnyStep_data() {
+    killedAtAnyStep_data();
+}
+
+void tst_DataRestore::failingAtAnyStep() {
+    QFETCH(DataRestore::Step, step);
+    QFETCH(int, people);
+    BackedUpOffice office;
+    const QString old = backupWithPassword("the password before", 3);
+    DataRestore restore(*office.cn);
+    restore.afterStep = [step](DataRestore::Step s) {
+        if (s == step) {
+            throw AppError("磁盘出错");
+        }
+    };
+
+    QVERIFY_THROWS_EXCEPTION(AppError, restore.restore(old, "the password before"));
+
+    QCOMPARE(peopleAtNextStart(), people);
+    QCOMPARE(restore.replaced(), people == 3);
+    if (people == 15) {
+        QCOMPARE(peopleIn(*office.cn), 15);
+    }
+    QCOMPARE(leftBeside(), QStringList());
+}
+
+void tst_DataRestore::damagedDatabaseIsKeptAsAPlainCopy() {
+    BackedUpOffice office;
+    office.cn->exec("drop table dwb");  // no longer a database the backup takes
+    const QByteArray before = bytesOf(AppPath + "vemra.udl");
+
+    QVERIFY_THROWS_EXCEPTION(DataRestore::BackupFailed,
+                             DataRestore(*office.cn).restore(office.backup));
+    QCOMPARE(bytesOf(AppPath + "vemra.udl"), before);
+
+    const QString kept = DataRestore(*office.cn).restore(office.backup, {}, true);
+    QVERIFY2(QFileInfo(kept).fileName().startsWith("2011.11.28_1005_恢复前"), qPrintable(kept));
+    QCOMPARE(bytesOf(kept), before);
+    QCOMPARE(QFile::permissions(kept) & 0x0077, QFileDevice::Permissions());
+    QCOMPARE(peopleIn(*office.cn), 10);
+}
+
+void tst_DataRestore::windowListsAndRestores() {
+    BackedUpOffice office;
+    backupWithPassword("the password before", 3);
+    QFile::copy(office.backup, AppPath + "back/notes.txt.part");
+
+    Tfsz_restore window(*office.cn);
+    QCOMPARE(window.lst_back->topLevelItemCount(), 2);
+    const QTreeWidgetItem* newest = window.lst_back->topLevelItem(0);
+    QCOMPARE(newest->text(0), "2011.11.28_0905");
+    QCOMPARE(newest->text(1), "2011-11-28 09:05");
+    QCOMPARE(newest->text(2), "10");
+    QCOMPARE(window.lst_back->topLevelItem(1)->text(2), "需要密码");
+
+    // Cancel first: nothing happens.
+    Dialogs::setNextAnswer(false);
+    window.btnRestore->click();
+    QCOMPARE(peopleIn(*office.cn), 15);
+    QVERIFY(!window.restored());
+
+    Dialogs::setNextAnswer(true);
+    window.btnRestore->click();
+    QCOMPARE(peopleIn(*office.cn), 10);
+    QVERIFY(window.restored());
+    const QStringList asked = Dialogs::texts(Dialogs::Kind::Confirm);
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(asked[1],
+             "确认要用备份“2011.11.28_0905”（2011-11-28 09:05，10 人）恢复数据库吗？\n"
+             "恢复以前，现在的数据库会先备份到 back 文件夹。");
+    QCOMPARE(Dialogs::texts(Dialogs::Kind::Info),
+             QStringList{"数据恢复完成。恢复以前的数据库保存在" +
+                         QDir::toNativeSeparators(AppPath + "back/2011.11.28_1005")});
+    // The list shows the new backup of the replaced database.
+    QCOMPARE(window.lst_back->topLevelItem(0)->text(0), "2011.11.28_1005");
+    QCOMPARE(window.lst_back->topLevelItem(0)->text(2), "15");
+}
+
+void tst_DataRestore::windowAsksForTheBackupsOwnPassword() {
+    BackedUpOffice office;
+    backupWithPassword("the password before", 3);
+    Tfsz_restore window(*office.cn);
+    window.lst_back->setCurrentItem(window.lst_back->topLevelItem(1));
+
+    // A wrong password first: said so, nothing changes.
+    Dialogs::setNextModal([](QDialog* prompt) {
+        auto* edit = prompt->findChild<QLineEdit*>("edt_password");
+        QCOMPARE(edit->echoMode(), QLineEdit::Password);
+        edit->setText("a wrong one");
+        prompt->findChild<QPushButton*>("btnOk")->click();
+    });
+    window.btnRestore->click();
+    QCOMPARE(Dialogs::texts(Dialogs::Kind::Error).size(), 1);
+    QVERIFY(!Dialogs::texts(Dialogs::Kind::Error)[0].contains("a wrong one"));
+    QVERIFY(Dialogs::texts(Dialogs::Kind::Confirm).isEmpty());
+    QCOMPARE(peopleIn(*office.cn), 15);
+
+    Dialogs::setNextModal([](QDialog* prompt) {
+        prompt->findChild<QLineEdit*>("edt_password")->setText("the password before");
+        prompt->findChild<QPushButton*>("btnOk")->click();
+    });
+    Dialogs::setNextAnswer(true);
+    window.btnRestore->click();
+    QCOMPARE(peopleIn(*office.cn), 3);
+    QCOMPARE(peopleAtNextStart(), 3);
+    for (const Dialogs::Record& r : Dialogs::records()) {
+        QVERIFY2(!r.text.contains("the password before"), qPrintable(r.text));
+    }
+}
+
+void tst_DataRestore::mainWindowShowsTheRestoredDatabase() {
+    test::Office office;
+    office.picture("image/main.jpg", QSize(800, 600));
+    office.area("春晖苑", 100, 100);
+    Dialogs::setNow(kMorning);
+    DataBackup(*office.dm->cn).make();
+    office.area("后来的小区", 300, 200);
+    office.show();
+    QCOMPARE(office.markers(office.mapCanvas()).size(), 2);
+    Dialogs::setNow(kMorning.addSecs(3600));
+
+    Dialogs::setNextModal([](QDialog* settings) {
+        Dialogs::setNextModal([](QDialog* restore) {
+            Dialogs::setNextAnswer(true);
+            QTest::mouseClick(restore->findChild<QPushButton*>("btnRestore"), Qt::LeftButton);
+            restore->close();
+        });
+        QTest::mouseClick(settings->findChild<QPushButton*>("btn_restore"), Qt::LeftButton);
+        settings->close();
+    });
+    office.window().btn_clear->click();
+
+    QCOMPARE(Dialogs::texts(Dialogs::Kind::Error), QStringList());
+    QCOMPARE(Dialogs::texts(Dialogs::Kind::Modal), (QStringList{"系统设置", "数据恢复"}));
+    const QList<Marker*> markers = office.markers(office.mapCanvas());
+    QCOMPARE(markers.size(), 1);
+    QCOMPARE(markers[0]->hint(), "春晖苑");
+    QCOMPARE(office.column("select acaption from dwb"), QStringList{"春晖苑"});
+}
+
+TESSALY_TEST_MAIN(tst_DataRestore)
+#include "tst_datarestore.moc"

@@ -1,0 +1,275 @@
+#include "TestSupport.h"
+
+#include "core/Errors.h"
+#include "data/DatabaseCopy.h"
+#include "data/OfficeCopy.h"
+#include "data/PersonLog.h"
+#include "data/SqlCipherConnection.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace tessaly;
+
+namespace {
+
+const QStringList kCompared{"dwb", "main", "labels1", "ver", "main_log", "later_notes"};
+
+// An office on the file database with what makes a copy go wrong: gaps in the keys, nulls,
+// quotes, a leading U+FEFF, a column and a table a later version added, history rows.
+std::unique_ptr<Connection> richFileDatabase() {
+    auto cn = test::makeSqlCipherDatabase();
+    cn->exec("alter table main add column later1 varchar(30)");
+    cn->exec(
+        "create table later_notes(id integer primary key autoincrement, person_id integer, "
+        "note varchar(50), weight real, seen text)");
+    Transaction tx(*cn);
+    cn->exec("insert into dwb(lb, acaption, aleft, atop) values(0, '春晖苑', 120, 80)");
+    cn->exec(
+        "insert into dwb(lb, acaption, aleft, atop, bmpfile, aheight, awidth, aHint) "
+        "values(1, '1号楼', 10, 20, '春晖苑', 6, 4, '1号楼')");
+    cn->exec("insert into labels1(aHint, BmpFile) values('老楼', '春晖苑')");
+    PersonLog log(*cn);
+    for (int i = 0; i < 130; ++i) {
+        const qint64 id = cn->insert(
+            "insert into main(dwhzlh1, fh1, xm1, xb1, bzb1, later1) values(?, ?, ?, ?, ?, ?)",
+            {"1号楼", QStringLiteral("%1-01").arg(i % 6 + 1, 2, 10, QChar('0')),
+             QStringLiteral("居民%1").arg(i), i % 2 ? QVariant("男") : QVariant(),
+             i == 7 ? QStringLiteral("\uFEFF带标记") : QStringLiteral("它's \"引号\" %_\\"),
+             i % 3 ? QVariant() : QVariant("后加")});
+        log.imported(id);
+    }
+    // Gaps: the copy must keep the numbers, not renumber.
+    cn->exec("delete from main where id in (3, 50, 51, 129)");
+    cn->exec("update main set zt1='迁出', ztrq1='2024-05-01' where id=10");
+    cn->exec("insert into later_notes(person_id, note, weight, seen) values(10, '搬走', 1.5, 'x')");
+    cn->exec("insert into later_notes(id, person_id, note) values(900, 11, null)");
+    tx.commit();
+    return cn;
+}
+
+QString firstTableWith(const QString& text, const QStringList& tables) {
+    for (const QString& t : tables) {
+        if (t.contains(text, Qt::CaseInsensitive)) {
+            return t;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+class tst_DatabaseCopy : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void roundTripKeepsEveryRowAndKey_data();
+    void roundTripKeepsEveryRowAndKey();
+    void refusesTargetWithOfficeData_data();
+    void refusesTargetWithOfficeData();
+    void failureLeavesTargetAsItWas_data();
+    void failureLeavesTargetAsItWas();
+    void searchSideTablesAreNotCopied();
+    void fileFromServerNeverOverwritesPeople_data();
+    void fileFromServerNeverOverwritesPeople();
+};
+
+void tst_DatabaseCopy::roundTripKeepsEveryRowAndKey_data() {
+    QTest::addColumn<bool>("emptyServer");
+    QTest::newRow("server without tables") << true;
+    QTest::newRow("server with the program's empty tables") << false;
+}
+
+void tst_DatabaseCopy::roundTripKeepsEveryRowAndKey() {
+    QFETCH(bool, emptyServer);
+    test::TempAppFolder folder;
+    auto file = richFileDatabase();
+    TESSALY_OPEN_BACKEND(server, "SQL");
+    if (emptyServer) {
+        for (const char* t : {"dwb", "main", "ver", "labels1", "main_log"}) {
+            server->exec(QStringLiteral("drop table %1").arg(QLatin1String(t)));
+        }
+    }
+
+    qint64 lastDone = -1;
+    qint64 lastTotal = -1;
+    bool steady = true;
+    const auto tables = DatabaseCopy(*file, *server).run([&](qint64 done, qint64 total) {
+        steady = steady && done >= lastDone && done <= total;
+        lastDone = done;
+        lastTotal = total;
+    });
+    qint64 total = 0;
+    for (const auto& t : tables) {
+        total += t.rows;
+    }
+    QVERIFY(steady);
+    QCOMPARE(lastDone, total);
+    QCOMPARE(lastTotal, total);
+    for (const QString& t : kCompared) {
+        QCOMPARE(test::tableRows(*server, t), test::tableRows(*file, t));
+    }
+
+    // Back into a new file for a laptop: the same rows again.
+    QDir().mkpath(folder.file("laptop"));
+    auto laptop =
+        SqlCipherConnection::create(folder.file("laptop/vemra.udl"), test::testPassword());
+    DatabaseCopy(*server, *laptop).run();
+    for (const QString& t : kCompared) {
+        QCOMPARE(test::tableRows(*laptop, t), test::tableRows(*file, t));
+    }
+
+    // New rows are numbered after the copied ones on both sides.
+    for (Connection* cn : {server.get(), static_cast<Connection*>(laptop.get())}) {
+        const qint64 person =
+            cn->insert("insert into main(dwhzlh1, xm1) values('1号楼', '新人')", {});
+        QCOMPARE(person, 131);
+        const qint64 note = cn->insert("insert into later_notes(note) values('新')", {});
+        QCOMPARE(note, 901);
+    }
+}
+
+void tst_DatabaseCopy::refusesTargetWithOfficeData_data() {
+    QTest::addColumn<QString>("held");
+    QTest::newRow("people") << "insert into main(dwhzlh1, xm1) values('2号楼', '李四')";
+    QTest::newRow("links") << "insert into dwb(lb, acaption) values(0, '别的小区')";
+}
+
+void tst_DatabaseCopy::refusesTargetWithOfficeData() {
+    QFETCH(QString, held);
+    test::TempAppFolder folder;
+    auto file = richFileDatabase();
+    TESSALY_OPEN_BACKEND(server, "SQL");
+    server->exec(held);
+    const QStringList before = test::tableRows(*server, "main") + test::tableRows(*server, "dwb");
+
+    QVERIFY_THROWS_EXCEPTION(AppError, DatabaseCopy(*file, *server).run());
+
+    QCOMPARE(test::tableRows(*server, "main") + test::tableRows(*server, "dwb"), before);
+    QVERIFY(!server->tableExists("later_notes"));
+}
+
+void tst_DatabaseCopy::failureLeavesTargetAsItWas_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("failing");  // 1: the first write; -1: the last; -2: the middle one
+    for (const char* kind : {"MDB", "SQL"}) {
+        QTest::addRow("%s first write", kind) << QString::fromLatin1(kind) << 1;
+        QTest::addRow("%s a write in the middle", kind) << QString::fromLatin1(kind) << -2;
+        QTest::addRow("%s last write", kind) << QString::fromLatin1(kind) << -1;
+    }
+}
+
+void tst_DatabaseCopy::failureLeavesTargetAsItWas() {
+    QFETCH(QString, kind);
+    QFETCH(int, failing);
+    test::TempAppFolder folder;
+    TESSALY_OPEN_BACKEND(server, "SQL");
+    // The file database as the target of a copy from the server, the server as the target of a
+    // copy from the file.
+    std::unique_ptr<Connection> source;
+    int laptops = 0;
+    const auto makeTarget = [&]() -> std::unique_ptr<Connection> {
+        if (kind == QLatin1String("SQL")) {
+            QString skip;
+            return test::makePostgresDatabase(&skip);
+        }
+        const QString dir = folder.file(QStringLiteral("laptop%1").arg(++laptops));
+        QDir().mkpath(dir);
+        return SqlCipherConnection::create(dir + "/vemra.udl", test::testPassword());
+    };
+    if (kind == QLatin1String("SQL")) {
+        source = richFileDatabase();
+    } else {
+        auto file = richFileDatabase();
+        DatabaseCopy(*file, *server).run();
+        source = std::move(server);
+    }
+    if (failing < 0) {
+        auto scratch = makeTarget();
+        test::SpyConnection dry(*scratch);
+        DatabaseCopy(*source, dry).run();
+        failing = failing == -1 ? dry.writes : dry.writes / 2;
+    }
+    auto target = makeTarget();
+    const QStringList tablesBefore = DatabaseCopy::dataTables(*target);
+    test::SpyConnection spy(*target);
+    spy.failingWrite = failing;
+
+    QVERIFY_THROWS_EXCEPTION(AppError, DatabaseCopy(*source, spy).run());
+
+    QCOMPARE(DatabaseCopy::dataTables(*target), tablesBefore);
+    if (target->tableExists("main")) {
+        QCOMPARE(test::tableRows(*target, "main"), QStringList());
+    }
+}
+
+void tst_DatabaseCopy::searchSideTablesAreNotCopied() {
+    test::TempAppFolder folder;
+    auto file = richFileDatabase();
+    try {
+        file->exec("create virtual table main_grams using fts4(gram)");
+        file->exec("insert into main_grams(gram) values('居民')");
+    } catch (const AppError& e) {
+        QSKIP(qPrintable("no FTS4 in this SQLCipher: " + e.message()));
+    }
+    const QStringList tables = DatabaseCopy::dataTables(*file);
+    QCOMPARE(firstTableWith("grams", tables), QString());
+    QCOMPARE(tables.mid(0, 4), (QStringList{"dwb", "main", "labels1", "ver"}));
+    QVERIFY(tables.contains("later_notes"));
+    QVERIFY(tables.contains("main_log"));
+
+    TESSALY_OPEN_BACKEND(server, "SQL");
+    DatabaseCopy(*file, *server).run();
+    QCOMPARE(firstTableWith("grams", DatabaseCopy::dataTables(*server)), QString());
+}
+
+void tst_DatabaseCopy::fileFromServerNeverOverwritesPeople_data() {
+    QTest::addColumn<QString>("existing");
+    QTest::addColumn<bool>("copies");
+    QTest::newRow("no file") << "none" << true;
+    QTest::newRow("file without people or links") << "empty" << true;
+    QTest::newRow("file with people") << "people" << false;
+    QTest::newRow("file that does not open") << "foreign" << false;
+}
+
+void tst_DatabaseCopy::fileFromServerNeverOverwritesPeople() {
+    QFETCH(QString, existing);
+    QFETCH(bool, copies);
+    test::TempAppFolder folder;
+    TESSALY_OPEN_BACKEND(server, "SQL");
+    {
+        auto file = richFileDatabase();
+        DatabaseCopy(*file, *server).run();
+    }
+    const QByteArray office = [&] {
+        QFile f(folder.file("vemra.udl"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    QFile::remove(folder.file("vemra.udl"));
+    if (existing == QLatin1String("empty")) {
+        test::makeSqlCipherDatabase();
+    } else if (existing == QLatin1String("people")) {
+        folder.writeFile("vemra.udl", office);
+    } else if (existing == QLatin1String("foreign")) {
+        folder.writeFile("vemra.udl", "not a database of anyone");
+    }
+    const QByteArray before = [&] {
+        QFile f(folder.file("vemra.udl"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    test::linkStartupTo("SQL", *server);
+
+    if (copies) {
+        OfficeCopy::fromServer(AppPath);
+        auto copy = SqlCipherConnection::open(folder.file("vemra.udl"), test::testPassword());
+        QCOMPARE(test::tableRows(*copy, "main"), test::tableRows(*server, "main"));
+    } else {
+        QVERIFY_THROWS_EXCEPTION(AppError, OfficeCopy::fromServer(AppPath));
+        QFile f(folder.file("vemra.udl"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    }
+    QCOMPARE(QDir(AppPath).entryList({"*.part*"}, QDir::Files), QStringList());
+}
+
+TESSALY_TEST_MAIN(tst_DatabaseCopy)
+#include "tst_databasecopy.moc"
