@@ -96,13 +96,6 @@ Tfsz_sys::Tfsz_sys(const ConfigIni& ini, Connection& cn, QWidget* parent)
     lab_bmp->setFixedSize(452, 45);
     lab_bmp->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     column->addWidget(lab_bmp);
-    btn_password = named(new QPushButton(QStringLiteral("修改数据库密码"), this),
-                         QStringLiteral("btn_password"));
-    btn_password->setAutoDefault(false);
-    auto* tools = new QHBoxLayout;
-    tools->addStretch(1);
-    tools->addWidget(btn_password);
-    column->addLayout(tools);
     column->addStretch(1);
 
     // Outer size 502 by 445 with an ordinary frame and caption, and the database row below.
@@ -187,22 +180,27 @@ void Tfsz_sys::buildMedia() {
 
 QHBoxLayout* Tfsz_sys::buildDatabase() {
     GroupBox3 = named(new QGroupBox(QStringLiteral("数据库"), this), QStringLiteral("GroupBox3"));
-    auto* row = new QHBoxLayout(GroupBox3);
+    auto* rows = new QVBoxLayout(GroupBox3);
+    auto* row = new QHBoxLayout;
     btn_restore = named(new QPushButton(QStringLiteral("数据恢复…"), GroupBox3),
                         QStringLiteral("btn_restore"));
     btn_copyserver = named(new QPushButton(QStringLiteral("复制到服务器…"), GroupBox3),
                            QStringLiteral("btn_copyserver"));
-    for (QPushButton* b : {btn_restore, btn_copyserver}) {
+    btn_password = named(new QPushButton(QStringLiteral("修改数据库密码"), GroupBox3),
+                         QStringLiteral("btn_password"));
+    for (QPushButton* b : {btn_restore, btn_copyserver, btn_password}) {
         b->setAutoDefault(false);
         row->addWidget(b);
     }
+    row->addStretch(1);
+    rows->addLayout(row);
+    // Shown while a copy runs.
     pb_copy = named(new QProgressBar(GroupBox3), QStringLiteral("pb_copy"));
     pb_copy->setAccessibleName(QStringLiteral("复制进度"));
     pb_copy->setRange(0, 100);
     pb_copy->setValue(0);
     pb_copy->setVisible(false);
-    row->addWidget(pb_copy, 1);
-    row->addStretch(0);
+    rows->addWidget(pb_copy);
     // Level with the sections above, whose buttons stand to the right.
     auto* line = new QHBoxLayout;
     line->addWidget(GroupBox3, 1);
