@@ -204,6 +204,7 @@ void tst_CommandLine::demoTravelsToTheServerAndBack() {
                              .value(0, 0)
                              .toLongLong();
     QVERIFY(named > 0);
+    people.ADOQPeople->fetchAll();
     QCOMPARE(people.ADOQPeople->recordCount(), named);
 }
 
