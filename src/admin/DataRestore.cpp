@@ -5,6 +5,7 @@
 #include "core/AppState.h"
 #include "core/RenameOver.h"
 #include "data/Connection.h"
+#include "data/PgConnection.h"
 #include "data/Schema.h"
 #include "data/SqlCipherConnection.h"
 #include "ui/Dialogs.h"
@@ -90,7 +91,8 @@ qint64 DataRestore::peopleIn(const QString& path, const QString& password) {
         .toLongLong();
 }
 
-QList<DataRestore::Backup> DataRestore::list() {
+QList<DataRestore::Backup> DataRestore::list() const {
+    const bool server = m_cn.encryptedFile() == nullptr;
     QList<Backup> backups;
     const QFileInfoList files =
         QDir(AppPath + QStringLiteral("back")).entryInfoList(QDir::Files, QDir::Name);
@@ -106,7 +108,7 @@ QList<DataRestore::Backup> DataRestore::list() {
             b.taken = file.lastModified();
         }
         try {
-            b.people = peopleIn(b.path, password);
+            b.people = server ? PgConnection::archivePeople(b.path) : peopleIn(b.path, password);
         } catch (const AppError&) {
             // Another password, a damaged file or no database at all: the clerk is asked.
         }
@@ -141,8 +143,37 @@ QString DataRestore::keepCurrent(bool plainCopy) {
     return copy.fileName();
 }
 
+QString DataRestore::restoreServer(const QString& archive) {
+    try {
+        PgConnection::archivePeople(archive);
+    } catch (const AppError& e) {
+        throw AppError(kFailed + e.message());
+    }
+    step(Step::Checked);
+    QString kept;
+    try {
+        kept = keepCurrent(false);
+    } catch (const BackupFailed& e) {
+        // A server cannot be copied byte for byte instead.
+        throw AppError(kFailed + QStringLiteral("现在的服务器数据库无法备份：\n") + e.message());
+    }
+    step(Step::BackedUp);
+    try {
+        PgConnection::restore(
+            PgConnection::conninfoFromLinkFile(AppPath + QStringLiteral("dorn.udl")), archive);
+    } catch (const AppError& e) {
+        throw AppError(kFailed + e.message());
+    }
+    m_replaced = true;
+    step(Step::Replaced);
+    return kept;
+}
+
 QString DataRestore::restore(const QString& backup, const QString& filePassword,
                              bool plainCopyOfCurrent) {
+    if (!m_cn.encryptedFile()) {
+        return restoreServer(backup);
+    }
     const QString password = AppSettings::dbPassword();
     const QString live = liveDatabase();
     removeStaleCopies();

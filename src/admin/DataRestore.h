@@ -11,7 +11,11 @@ namespace tessaly {
 
 class Connection;
 
-// Puts a backup from back/ in the place of the database. The chosen file is copied beside
+// Puts a backup from back/ in the place of the database. On the server: the pg_dump archive is
+// checked to be one of this program's database, the server's database is backed up, and
+// pg_restore replaces its tables in one transaction.
+//
+// The file database: The chosen file is copied beside
 // vemra.udl and checked there (it opens with the key, passes the integrity check, holds main
 // and dwb); a backup made under an earlier password is re-keyed to the current one; the
 // database as it is now is backed up; and only then the copy replaces vemra.udl in one rename
@@ -38,8 +42,9 @@ public:
 
     explicit DataRestore(Connection& cn) : m_cn(cn) {}
 
-    // The files in back/, newest first, with the number of people in each.
-    static QList<Backup> list();
+    // The files in back/, newest first, with the number of people in each (-1 where a file
+    // does not open with the database password, or is no archive of the server).
+    QList<Backup> list() const;
     // The people of a backup file opened with this password; throws AppError.
     static qint64 peopleIn(const QString& path, const QString& password);
 
@@ -60,6 +65,7 @@ public:
 
 private:
     QString keepCurrent(bool plainCopy);
+    QString restoreServer(const QString& archive);
     void step(Step s) const {
         if (afterStep) {
             afterStep(s);

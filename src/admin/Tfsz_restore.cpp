@@ -2,6 +2,8 @@
 
 #include "admin/PasswordPrompt.h"
 #include "core/AppState.h"
+#include "data/Connection.h"
+#include "data/PgConnection.h"
 #include "ui/Dialogs.h"
 #include "ui/Named.h"
 #include "ui/SharedRoutines.h"
@@ -18,8 +20,11 @@ namespace tessaly {
 
 namespace {
 
-QString peopleText(qint64 people) {
-    return people < 0 ? QStringLiteral("需要密码") : QString::number(people);
+QString peopleText(qint64 people, bool server) {
+    if (people >= 0) {
+        return QString::number(people);
+    }
+    return server ? QStringLiteral("无法读取") : QStringLiteral("需要密码");
 }
 
 QString takenText(const QDateTime& taken) {
@@ -64,11 +69,12 @@ Tfsz_restore::Tfsz_restore(Connection& cn, QWidget* parent) : QDialog(parent), m
 }
 
 void Tfsz_restore::FillBackups() {
-    m_backups = DataRestore::list();
+    m_backups = DataRestore(m_cn).list();
     lst_back->clear();
     for (const DataRestore::Backup& b : m_backups) {
-        auto* item =
-            new QTreeWidgetItem(lst_back, {b.name, takenText(b.taken), peopleText(b.people)});
+        auto* item = new QTreeWidgetItem(
+            lst_back,
+            {b.name, takenText(b.taken), peopleText(b.people, m_cn.encryptedFile() == nullptr)});
         item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
     }
     if (!m_backups.isEmpty()) {
@@ -104,6 +110,14 @@ void Tfsz_restore::btnRestoreClick() {
     }
     const DataRestore::Backup backup = m_backups[row];
     QString ownPassword;
+    if (backup.people < 0 && !m_cn.encryptedFile()) {
+        try {
+            PgConnection::archivePeople(backup.path);
+        } catch (const AppError& e) {
+            Dialogs::error(QStringLiteral("数据恢复失败，当前数据库没有改动。\n") + e.message());
+        }
+        return;
+    }
     if (backup.people < 0 && !askOwnPassword(backup, &ownPassword)) {
         return;
     }

@@ -292,36 +292,114 @@ void PgConnection::backupTo(const QString& path) {
     dump(m_conninfo, path);
 }
 
-void PgConnection::dump(const QString& conninfo, const QString& target) {
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("pg_dump"));
+namespace {
+
+// What a client tool says when it is missing, fails to start or fails.
+struct ToolTexts {
+    QString missing;
+    QString failed;
+};
+
+// Runs pg_dump or pg_restore and returns what it wrote to its output. The connection, when
+// there is one, goes through the environment (dumpConnection); a password prompt never comes.
+QByteArray runTool(const QString& tool, QStringList arguments, const QString& conninfo,
+                   const ToolTexts& texts) {
+    const QString program = QStandardPaths::findExecutable(tool);
     if (program.isEmpty()) {
-        throw DbError(
-            QStringLiteral("没有找到 PostgreSQL 的备份程序 pg_dump，服务器数据库无法备份。\n"
-                           "请先在本机安装 PostgreSQL 客户端程序。"));
+        throw DbError(texts.missing);
     }
-    const DumpConnection connection = dumpConnection(conninfo);
-    QProcess dump;
-    dump.setProgram(program);
-    dump.setProcessEnvironment(connection.environment);
-    // Never a password prompt: the password belongs in libpq's password file.
-    QStringList arguments{QStringLiteral("--format=custom"), QStringLiteral("--no-password"),
-                          QStringLiteral("--file=") + target};
-    if (!connection.conninfo.isEmpty()) {
-        arguments << QStringLiteral("--dbname=") + connection.conninfo;
+    QProcess process;
+    process.setProgram(program);
+    arguments.prepend(QStringLiteral("--no-password"));
+    if (!conninfo.isEmpty()) {
+        const DumpConnection connection = dumpConnection(conninfo);
+        process.setProcessEnvironment(connection.environment);
+        if (!connection.conninfo.isEmpty()) {
+            arguments << QStringLiteral("--dbname=") + connection.conninfo;
+        } else if (tool == QLatin1String("pg_restore")) {
+            // Without --dbname pg_restore prints a script instead; an empty one takes the
+            // database from the environment.
+            arguments << QStringLiteral("--dbname=");
+        }
     }
-    dump.setArguments(arguments);
-    dump.setStandardInputFile(QProcess::nullDevice());
-    dump.start();
-    if (!dump.waitForStarted(-1)) {
-        throw DbError(QStringLiteral("无法启动备份程序 pg_dump：") + dump.errorString());
+    process.setArguments(arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start();
+    if (!process.waitForStarted(-1)) {
+        throw DbError(QStringLiteral("无法启动 %1：").arg(tool) + process.errorString());
     }
-    dump.waitForFinished(-1);
-    if (dump.exitStatus() != QProcess::NormalExit || dump.exitCode() != 0) {
-        const QString said =
-            withoutSecrets(QString::fromLocal8Bit(dump.readAllStandardError()), conninfo);
-        throw DbError(QStringLiteral("pg_dump 没有完成服务器数据库的备份。\n") +
-                      (said.isEmpty() ? dump.errorString() : said.left(800)));
+    QByteArray output;
+    while (!process.waitForFinished(100)) {
+        output += process.readAllStandardOutput();
+        if (process.state() == QProcess::NotRunning) {
+            break;
+        }
     }
+    output += process.readAllStandardOutput();
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        const QString raw = QString::fromLocal8Bit(process.readAllStandardError());
+        const QString said = conninfo.isEmpty() ? raw.trimmed() : withoutSecrets(raw, conninfo);
+        throw DbError(texts.failed + '\n' +
+                      (said.isEmpty() ? process.errorString() : said.left(800)));
+    }
+    return output;
+}
+
+const QString kInstallClient = QStringLiteral("请先在本机安装 PostgreSQL 客户端程序。");
+
+}  // namespace
+
+void PgConnection::dump(const QString& conninfo, const QString& target) {
+    runTool(QStringLiteral("pg_dump"),
+            {QStringLiteral("--format=custom"), QStringLiteral("--file=") + target}, conninfo,
+            {QStringLiteral("没有找到 PostgreSQL 的备份程序 pg_dump，服务器数据库无法备份。\n") +
+                 kInstallClient,
+             QStringLiteral("pg_dump 没有完成服务器数据库的备份。")});
+}
+
+void PgConnection::restore(const QString& conninfo, const QString& archive) {
+    runTool(QStringLiteral("pg_restore"),
+            {QStringLiteral("--clean"), QStringLiteral("--if-exists"),
+             QStringLiteral("--single-transaction"), QStringLiteral("--exit-on-error"),
+             QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"), archive},
+            conninfo,
+            {QStringLiteral("没有找到 PostgreSQL 的恢复程序 pg_restore，服务器数据库无法恢复。\n") +
+                 kInstallClient,
+             QStringLiteral("pg_restore 没有完成服务器数据库的恢复，服务器数据库没有改动。")});
+}
+
+qint64 PgConnection::archivePeople(const QString& archive) {
+    const ToolTexts texts{
+        QStringLiteral("没有找到 PostgreSQL 的恢复程序 pg_restore，无法读取备份文件。\n") +
+            kInstallClient,
+        QStringLiteral("这个文件不是服务器数据库的备份（pg_dump 文件）。")};
+    const QString list = QString::fromUtf8(
+        runTool(QStringLiteral("pg_restore"), {QStringLiteral("--list"), archive}, {}, texts));
+    for (const char* table : {"main", "dwb"}) {
+        const QRegularExpression entry(
+            QStringLiteral(R"(^\d+; \d+ \d+ TABLE \S+ %1 )").arg(QLatin1String(table)),
+            QRegularExpression::MultilineOption);
+        if (!entry.match(list).hasMatch()) {
+            throw DbError(QStringLiteral("备份文件中没有本程序的数据表（main 和 dwb）。"));
+        }
+    }
+    // The rows of main as the archive holds them: the lines between COPY and its end mark.
+    const QByteArray data = runTool(QStringLiteral("pg_restore"),
+                                    {QStringLiteral("--data-only"), QStringLiteral("--table=main"),
+                                     QStringLiteral("--file=-"), archive},
+                                    {}, texts);
+    qint64 people = 0;
+    bool inCopy = false;
+    for (const QByteArray& line : data.split('\n')) {
+        if (!inCopy) {
+            inCopy = line.startsWith("COPY ");
+        } else if (line == "\\.") {
+            inCopy = false;
+        } else {
+            ++people;
+        }
+    }
+    return people;
 }
 
 }  // namespace tessaly

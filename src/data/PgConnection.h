@@ -33,6 +33,13 @@ public:
     // pg_dump of the database conninfo names into target; its messages never carry the
     // connection string or a password.
     static void dump(const QString& conninfo, const QString& target);
+    // pg_restore of a pg_dump archive into the database conninfo names, in one transaction:
+    // the archive's tables replace the database's, or nothing changes. The connection travels
+    // as for dump.
+    static void restore(const QString& conninfo, const QString& archive);
+    // The people in a pg_dump archive of this program's database (it holds main and dwb);
+    // throws DbError for any other file.
+    static qint64 archivePeople(const QString& archive);
 
     // "?" placeholders become $1, $2 … outside quoted literals and identifiers.
     static QString numberPlaceholders(const QString& sql);

@@ -6,6 +6,7 @@
 #include "admin/Tfsz_restore.h"
 #include "admin/Tfsz_sys.h"
 #include "core/Errors.h"
+#include "data/PgConnection.h"
 #include "data/Schema.h"
 #include "data/SqlCipherConnection.h"
 
@@ -16,6 +17,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -98,6 +101,7 @@ private Q_SLOTS:
     void windowListsAndRestores();
     void windowAsksForTheBackupsOwnPassword();
     void mainWindowShowsTheRestoredDatabase();
+    void serverRestoresAnArchive();
 };
 
 void tst_DataRestore::restoreKeepsTheDatabaseAsItWas() {
@@ -393,6 +397,63 @@ void tst_DataRestore::mainWindowShowsTheRestoredDatabase() {
     QCOMPARE(markers.size(), 1);
     QCOMPARE(markers[0]->hint(), "春晖苑");
     QCOMPARE(office.column("select acaption from dwb"), QStringList{"春晖苑"});
+}
+
+// pg_dump and pg_restore work on a whole database: this test has one of its own.
+void tst_DataRestore::serverRestoresAnArchive() {
+    for (const char* tool : {"pg_dump", "pg_restore"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
+            QSKIP("the PostgreSQL client programs are not installed");
+        }
+    }
+    const QString base = qEnvironmentVariable("TESSALY_TEST_PG");
+    if (base.isEmpty()) {
+        QSKIP("PostgreSQL tests skipped: TESSALY_TEST_PG is not set");
+    }
+    test::TempAppFolder folder;
+    auto admin = PgConnection::open(base);
+    const QString name = QStringLiteral("tessaly_restore_%1_%2")
+                             .arg(QCoreApplication::applicationPid())
+                             .arg(QRandomGenerator::global()->generate());
+    admin->exec("create database " + name);
+    const QString conninfo = base + " dbname=" + name;
+    folder.writeFile("dorn.udl", conninfo.toUtf8() + "\n");
+    {
+        auto cn = PgConnection::open(conninfo);
+        Schema::createTables(*cn);
+        addPeople(*cn, 10);
+        Dialogs::setNow(kMorning);
+        const QString archive = DataBackup(*cn).make();
+        addPeople(*cn, 5);
+        Dialogs::setNow(kMorning.addSecs(3600));
+        folder.writeFile("back/notes.txt", "not an archive");
+
+        const QList<DataRestore::Backup> listed = DataRestore(*cn).list();
+        QCOMPARE(listed.size(), 2);
+        for (const DataRestore::Backup& b : listed) {
+            QCOMPARE(b.people, b.name == "notes.txt" ? -1 : 10);
+        }
+
+        try {
+            DataRestore(*cn).restore(AppPath + "back/notes.txt");
+            QFAIL("restored from a text file");
+        } catch (const AppError& e) {
+            QVERIFY2(e.message().startsWith("数据恢复失败，当前数据库没有改动。"),
+                     qPrintable(e.message()));
+        }
+        QCOMPARE(peopleIn(*cn), 15);
+
+        const QString kept = DataRestore(*cn).restore(archive);
+
+        QCOMPARE(peopleIn(*cn), 10);
+        QCOMPARE(PgConnection::archivePeople(kept), 15);
+        // The key sequence came back with the rows.
+        QCOMPARE(cn->insert("insert into main(dwhzlh1, xm1) values('1栋', '新人')", {}), 11);
+        for (const Dialogs::Record& r : Dialogs::records()) {
+            QVERIFY(!r.text.contains(conninfo));
+        }
+    }
+    admin->exec("drop database " + name + " with (force)");
 }
 
 TESSALY_TEST_MAIN(tst_DataRestore)
