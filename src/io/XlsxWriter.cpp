@@ -81,12 +81,60 @@ struct WorkbookCloser {
 
 }  // namespace
 
+// A run of rows of one table that goes onto one sheet.
+struct XlsxWriter::SheetPart {
+    QString name;
+    const ExportTable* table;
+    int first;
+    int end;
+    bool wholeNumbers;
+};
+
 bool XlsxWriter::write(const ExportTable& table, const QString& path,
                        const ExportProgress& progress) const {
-    const int columns = table.columnCount();
-    if (columns > LXW_COL_MAX) {
-        throw AppError(
-            QStringLiteral("Excel工作簿最多%1列，无法导出%2列。").arg(LXW_COL_MAX).arg(columns));
+    const int sheets = std::max(1, (table.rowCount + kRowsPerSheet - 1) / kRowsPerSheet);
+    QList<SheetPart> parts;
+    for (int sheet = 0; sheet < sheets; ++sheet) {
+        const int first = sheet * kRowsPerSheet;
+        parts.append({sheetName(sheet), &table, first,
+                      std::min(table.rowCount, first + kRowsPerSheet), false});
+    }
+    return writeParts(parts, path, progress);
+}
+
+void XlsxWriter::writeSheets(const QList<NamedTable>& tables, const QString& path) {
+    QList<SheetPart> parts;
+    QStringList taken;
+    for (const NamedTable& t : tables) {
+        if (t.table.rowCount > kRowsPerSheet) {
+            throw AppError(
+                QStringLiteral("表“%1”的行数超过一个工作表所能容纳的行数。").arg(t.name));
+        }
+        // Excel's rules: at most 31 characters, none of []:*?/\, unique without regard to case.
+        QString name = t.name;
+        name.replace(QRegularExpression(QStringLiteral("[\\[\\]:*?/\\\\]")), QStringLiteral("_"));
+        name = name.left(31);
+        if (name.isEmpty()) {
+            name = sheetName(int(parts.size()));
+        }
+        for (int n = 2; taken.contains(name, Qt::CaseInsensitive); ++n) {
+            const QString suffix = QStringLiteral("(%1)").arg(n);
+            name = name.left(31 - suffix.size()) + suffix;
+        }
+        taken << name;
+        parts.append({name, &t.table, 0, t.table.rowCount, t.wholeNumbers});
+    }
+    writeParts(parts, path, {});
+}
+
+bool XlsxWriter::writeParts(const QList<SheetPart>& parts, const QString& path,
+                            const ExportProgress& progress) {
+    for (const SheetPart& part : parts) {
+        if (part.table->columnCount() > LXW_COL_MAX) {
+            throw AppError(QStringLiteral("Excel工作簿最多%1列，无法导出%2列。")
+                               .arg(LXW_COL_MAX)
+                               .arg(part.table->columnCount()));
+        }
     }
     ExportFile out(path);
     // libxlsxwriter writes only to a named file: it builds the workbook in a scratch folder,
@@ -114,33 +162,40 @@ bool XlsxWriter::write(const ExportTable& table, const QString& path,
     format_set_num_format(header, "@");
     format_set_bold(header);
 
-    const QList<int> widths = columnWidths(table);
-    const int sheets = std::max(1, (table.rowCount + kRowsPerSheet - 1) / kRowsPerSheet);
     QList<int> rowsPerSheet;
-    int row = 0;
-    for (int sheet = 0; sheet < sheets; ++sheet) {
-        lxw_worksheet* ws =
-            workbook_add_worksheet(workbook.get(), sheetName(sheet).toUtf8().constData());
+    for (const SheetPart& part : parts) {
+        const ExportTable& table = *part.table;
+        const int columns = table.columnCount();
+        const QList<int> widths = columnWidths(table);
+        lxw_worksheet* ws = workbook_add_worksheet(workbook.get(), part.name.toUtf8().constData());
         if (!ws) {
             failXlsx(LXW_ERROR_MEMORY_MALLOC_FAILED);
         }
         for (int col = 0; col < columns; ++col) {
             check(worksheet_set_column(ws, lxw_col_t(col), lxw_col_t(col),
-                                       std::clamp(widths[col], 4, 60) + 1.0, text));
+                                       std::clamp(widths[col], 4, 60) + 1.0,
+                                       part.wholeNumbers ? nullptr : text));
         }
         worksheet_freeze_panes(ws, 1, 0);
         for (int col = 0; col < columns; ++col) {
             check(worksheet_write_string(ws, 0, lxw_col_t(col),
                                          cellUtf8(table.headers[col]).constData(), header));
         }
-        const int end = std::min(table.rowCount, row + kRowsPerSheet);
-        rowsPerSheet << (columns > 0 ? end - row + 1 : 0);
-        for (lxw_row_t sheetRow = 1; row < end; ++row, ++sheetRow) {
+        rowsPerSheet << (columns > 0 ? part.end - part.first + 1 : 0);
+        lxw_row_t sheetRow = 1;
+        for (int row = part.first; row < part.end; ++row, ++sheetRow) {
             for (int col = 0; col < columns; ++col) {
                 const QString value = cellText(table, row, col);
                 requireCellFits(table, row, col, value);
-                check(worksheet_write_string(ws, sheetRow, lxw_col_t(col),
-                                             cellUtf8(value).constData(), text));
+                bool whole = false;
+                const qint64 number = part.wholeNumbers ? value.toLongLong(&whole) : 0;
+                if (whole) {
+                    check(worksheet_write_number(ws, sheetRow, lxw_col_t(col), double(number),
+                                                 nullptr));
+                } else {
+                    check(worksheet_write_string(ws, sheetRow, lxw_col_t(col),
+                                                 cellUtf8(value).constData(), text));
+                }
             }
             if (!rowDone(progress, row + 1, table.rowCount)) {
                 return false;

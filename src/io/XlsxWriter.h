@@ -12,6 +12,19 @@ public:
 
     bool write(const ExportTable& table, const QString& path,
                const ExportProgress& progress) const override;
+
+    struct NamedTable {
+        QString name;
+        ExportTable table;
+        bool wholeNumbers = false;  // cells that are whole numbers are written as numbers
+    };
+    // A workbook of one sheet per table, named after it (made fit for Excel where it is not).
+    static void writeSheets(const QList<NamedTable>& tables, const QString& path);
+
+private:
+    struct SheetPart;
+    static bool writeParts(const QList<SheetPart>& parts, const QString& path,
+                           const ExportProgress& progress);
 };
 
 }  // namespace tessaly
