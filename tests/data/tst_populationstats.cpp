@@ -1,6 +1,9 @@
 #include "TestSupport.h"
 
+#include "core/IdentityNumber.h"
 #include "data/PopulationStats.h"
+
+#include <QRandomGenerator>
 
 using namespace tessaly;
 
@@ -249,6 +252,85 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(shown, expected);
+    }
+
+    // Many numbers of every shape, counted once by the statements and once person by person
+    // through the identity-number rules: the two must agree on every cell of the pyramid.
+    void agreesWithTheIdentityNumberRules_data() { TESSALY_BOTH_BACKENDS_DATA(); }
+    void agreesWithTheIdentityNumberRules() {
+        QFETCH(QString, kind);
+        test::TempAppFolder folder;
+        TESSALY_OPEN_BACKEND(cn, kind);
+        QRandomGenerator rng(1611);
+        auto digits = [&rng](int n) {
+            QString s;
+            for (int i = 0; i < n; ++i) {
+                s += QChar(u'0' + rng.bounded(10));
+            }
+            return s;
+        };
+        auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+        const QStringList sexes{"男", "女", "", "未知", "男 "};
+        const QStringList statuses{"", "", "", "迁出", "死亡"};
+        CountTable expected;
+        expected.counts.fill(QList<int>(3, 0), PopulationStats::bandCount() + 1);
+        QList<int> moved(3, 0);
+        Transaction tx(*cn);
+        for (int i = 0; i < 1500; ++i) {
+            // Years around the day counted, months and days a little past the real ones.
+            const QString date = QString::number(1900 + rng.bounded(131)) + two(rng.bounded(14)) +
+                                 two(rng.bounded(33));
+            QString number;
+            switch (rng.bounded(6)) {
+                case 0:
+                    number = QStringLiteral("110101") + date.mid(2) + digits(3);
+                    break;
+                case 1:
+                    number = QStringLiteral("110101") + date + digits(3) + QStringLiteral("x");
+                    break;
+                case 2:
+                    number = QStringLiteral(" 320102") + date + digits(4) + QStringLiteral(" ");
+                    break;
+                case 3:
+                    number = QStringLiteral("3201") + date + digits(3);  // 15 characters
+                    break;
+                case 4:
+                    number = QStringLiteral("32010") + digits(1) + date + digits(3) + u'Y';
+                    break;
+                default:
+                    number = QStringLiteral("320102") + date + digits(4);
+            }
+            const QVariant sex = rng.bounded(8) == 0 ? QVariant() : QVariant(sexes[rng.bounded(5)]);
+            const QString status = statuses[rng.bounded(5)];
+            cn->exec(QStringLiteral("insert into main(dwhzlh1, xm1, xb1, sfzh1, zt1) "
+                                    "values('1栋', '某人', ?, ?, ?)"),
+                     {sex, number, status.isEmpty() ? QVariant() : QVariant(status)});
+
+            const QString trimmed = number.trimmed();
+            const QString given = sex.toString().trimmed();
+            const std::optional<bool> male = IdentityNumber::isMale(trimmed);
+            const int col = given == u"男" ? 0 : given == u"女" ? 1 : male ? (*male ? 0 : 1) : 2;
+            if (!status.isEmpty()) {
+                ++moved[col];
+                continue;
+            }
+            const int age = IdentityNumber::ageOn(trimmed, kToday);
+            const int row = age < 0 ? PopulationStats::bandCount()
+                                    : std::min(age / 5, PopulationStats::bandCount() - 1);
+            ++expected.counts[row][col];
+        }
+        tx.commit();
+        const PopulationStats s =
+            PopulationStats::compute(*cn, Scope::Building, QStringLiteral("1栋"), kToday);
+        int withAge = 0;
+        for (int row = 0; row <= PopulationStats::bandCount(); ++row) {
+            QCOMPARE(s.ages.counts[row].mid(0, 3), expected.counts[row]);
+            withAge += row < PopulationStats::bandCount() ? s.ages.counts[row][3] : 0;
+        }
+        QVERIFY2(withAge > 100, "the numbers should give many ages");
+        QCOMPARE(s.ages.counts[PopulationStats::bandCount() + 2][3] +
+                     s.ages.counts[PopulationStats::bandCount() + 3][3],
+                 moved[0] + moved[1] + moved[2]);
     }
 
     // The three statements, not one per person: the window's time must not grow with queries.
