@@ -111,15 +111,16 @@ void XlsxWriter::writeSheets(const QList<NamedTable>& tables, const QString& pat
                 QStringLiteral("表“%1”的行数超过一个工作表所能容纳的行数。").arg(t.name));
         }
         // Excel's rules: at most 31 characters, none of []:*?/\, unique without regard to case.
-        QString name = t.name;
-        name.replace(QRegularExpression(QStringLiteral("[\\[\\]:*?/\\\\]")), QStringLiteral("_"));
-        name = name.left(31);
-        if (name.isEmpty()) {
-            name = sheetName(int(parts.size()));
+        QString base = t.name;
+        base.replace(QRegularExpression(QStringLiteral("[\\[\\]:*?/\\\\]")), QStringLiteral("_"));
+        base = base.left(31);
+        if (base.isEmpty()) {
+            base = sheetName(int(parts.size()));
         }
+        QString name = base;
         for (int n = 2; taken.contains(name, Qt::CaseInsensitive); ++n) {
             const QString suffix = QStringLiteral("(%1)").arg(n);
-            name = name.left(31 - suffix.size()) + suffix;
+            name = base.left(31 - suffix.size()) + suffix;
         }
         taken << name;
         parts.append({name, &t.table, 0, t.table.rowCount, t.wholeNumbers});

@@ -12,6 +12,7 @@
 #include "io/XlsxWriter.h"
 
 #include <sys/resource.h>
+#include <unzip.h>
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
@@ -167,6 +168,24 @@ Rows parseFodt(const QString& path) {
 QByteArray readAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// One entry of a zip file, empty when it is missing.
+QByteArray zipEntry(const QString& path, const char* entry) {
+    unzFile zip = unzOpen64(QFile::encodeName(path).constData());
+    QByteArray out;
+    if (zip && unzLocateFile(zip, entry, 1) == UNZ_OK && unzOpenCurrentFile(zip) == UNZ_OK) {
+        char chunk[4096];
+        int read = 0;
+        while ((read = unzReadCurrentFile(zip, chunk, sizeof chunk)) > 0) {
+            out.append(chunk, read);
+        }
+        unzCloseCurrentFile(zip);
+    }
+    if (zip) {
+        unzClose(zip);
+    }
+    return out;
 }
 
 void writeFile(const QString& path, const QByteArray& content) {
@@ -472,6 +491,58 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(row, table.rowCount);
+    }
+
+    // A workbook of several tables: each on its own sheet, named as Excel allows, whole
+    // numbers stored as numbers and every other cell as its text.
+    void xlsxSheetPerTable_data() {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("sheets");
+        QTest::newRow("plain") << QStringList{"年龄性别", "民族"}
+                               << QStringList{"年龄性别", "民族"};
+        QTest::newRow("characters Excel refuses")
+            << QStringList{"a/b", "[x]:*?\\"} << QStringList{"a_b", "_x_____"};
+        QTest::newRow("same name twice, letter case aside")
+            << QStringList{"Sheet", "sheet", "SHEET"}
+            << QStringList{"Sheet", "sheet(2)", "SHEET(3)"};
+        QTest::newRow("too long and empty")
+            << QStringList{QString(40, u'表'), ""} << QStringList{QString(31, u'表'), "Sheet2"};
+    }
+    void xlsxSheetPerTable() {
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, sheets);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("统计.xlsx");
+        QList<XlsxWriter::NamedTable> tables;
+        for (int i = 0; i < names.size(); ++i) {
+            ExportTable t;
+            t.headers = QStringList{"项目", "人数"};
+            t.rowCount = i + 1;
+            t.cell = [i](int row, int col) {
+                return col == 0 ? QStringLiteral("第%1行").arg(row) : QString::number(row * 10 + i);
+            };
+            tables.append({names[i], t, true});
+        }
+        XlsxWriter::writeSheets(tables, file);
+        auto reader = SpreadsheetReader::open(file);
+        QVERIFY(reader);
+        QCOMPARE(reader->sheetNames(), sheets);
+        for (int i = 0; i < names.size(); ++i) {
+            Rows rows;
+            reader->readRows(i, [&rows](const SheetRow& row) {
+                rows << row.cells;
+                return true;
+            });
+            QCOMPARE(rows.size(), i + 2);
+            QCOMPARE(rows.first(), (QStringList{"项目", "人数"}));
+            QCOMPARE(rows.last(),
+                     (QStringList{QStringLiteral("第%1行").arg(i), QString::number(i * 10 + i)}));
+        }
+        // The counts are numbers in the workbook (a bare value), the labels text.
+        const QByteArray sheet = zipEntry(file, "xl/worksheets/sheet1.xml");
+        QVERIFY2(sheet.contains("<c r=\"B2\"><v>0</v></c>"), sheet.constData());
+        QVERIFY2(QString::fromUtf8(sheet).contains(QStringLiteral("t=\"inlineStr\"><is><t>第0行")),
+                 sheet.constData());
     }
 
     // Whatever stops a write, the file that was there before stays as it was and no
