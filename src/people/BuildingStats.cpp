@@ -58,8 +58,7 @@ void BuildingStats::ShowBuildingStats() {
 void BuildingStats::MenuPopulationStatsClick() {
     // Before the first pick there is no building counted yet; the area on view is offered.
     const QString area = m_building.isEmpty() ? m_main.CurArea : m_area;
-    PopulationStatsWindow window(*m_main.dm().cn, m_building, area, Dialogs::now().date(),
-                                 &m_main);
+    PopulationStatsWindow window(*m_main.dm().cn, m_building, area, Dialogs::now().date(), &m_main);
     Dialogs::exec(&window);
 }
 

@@ -113,6 +113,8 @@ Cells nonZero(const CountTable& t) {
 
 }  // namespace
 
+Q_DECLARE_METATYPE(PopulationStats::Scope)
+
 class TestPopulationStats : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -353,8 +355,6 @@ private Q_SLOTS:
         }
     }
 };
-
-Q_DECLARE_METATYPE(PopulationStats::Scope)
 
 TESSALY_TEST_MAIN(TestPopulationStats)
 #include "tst_populationstats.moc"
