@@ -14,6 +14,7 @@
 #include "data/PopulationStats.h"
 #include "data/Schema.h"
 #include "data/SqlCipherConnection.h"
+#include "data/Statements.h"
 #include "people/PopulationStatsWindow.h"
 #include "ui/Dialogs.h"
 
@@ -100,6 +101,15 @@ void run(const char* kind, Connection& cn, Connection& second) {
         {"area", {}, kArea, PopulationStats::Scope::Area, kArea},
         {"community", {}, {}, PopulationStats::Scope::Community, {}},
     };
+    // Where the time of the whole community goes, statement by statement.
+    const QString all = sql::populationOfCommunity;
+    std::printf(
+        "%s statements over everyone: by age %.1f ms, by category %.1f ms, households "
+        "%.1f ms\n",
+        kind,
+        median(3, [&] { second.query(sql::populationByAge(second.dialect(), all), {20250615}); }),
+        median(3, [&] { second.query(sql::populationByCategory(all)); }),
+        median(3, [&] { second.query(sql::householdsBySize(all)); }));
     for (const Case& c : cases) {
         const PopulationStats counted =
             PopulationStats::compute(second, c.scope, c.scopeName, QDate(2025, 6, 15));
