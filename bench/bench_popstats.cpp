@@ -1,10 +1,10 @@
 // Times the window 人口统计 at 100,000 people on both database kinds: from its construction
-// (the three grouped statements included) to its first paint flushed to the window system,
-// on one building, its area and the whole community. The floor beside each figure is the same
-// statistics counted on a second connection without any window; the ratio shows what the
-// window adds. Run it on the xcb platform (e.g. under Xvfb) for real paint and flush times;
-// kind SQL needs a server named by TESSALY_BENCH_PG or TESSALY_TEST_PG (a libpq conninfo).
-// Usage: bench_popstats [people]
+// (its statement and the counting included) to its first paint flushed to the window system,
+// on one building, its area and the whole community. Beside each figure: the same statement
+// alone on a second connection (the floor), and with the counting but without any window; the
+// ratio shows what the counting and the window add to reading the people. Run it on the xcb
+// platform (e.g. under Xvfb) for real paint and flush times; kind SQL needs a server named by
+// TESSALY_BENCH_PG or TESSALY_TEST_PG (a libpq conninfo). Usage: bench_popstats [people]
 #include "BenchRegister.h"
 #include "BenchTiming.h"
 #include "app/TessalyApplication.h"
@@ -95,32 +95,29 @@ void run(const char* kind, Connection& cn, Connection& second) {
         QString area;
         PopulationStats::Scope scope;
         QString scopeName;
+        QString condition;
     };
     const Case cases[] = {
-        {"building", kBuilding, kArea, PopulationStats::Scope::Building, kBuilding},
-        {"area", {}, kArea, PopulationStats::Scope::Area, kArea},
-        {"community", {}, {}, PopulationStats::Scope::Community, {}},
+        {"building", kBuilding, kArea, PopulationStats::Scope::Building, kBuilding,
+         sql::populationOfBuilding},
+        {"area", {}, kArea, PopulationStats::Scope::Area, kArea, sql::populationOfArea},
+        {"community", {}, {}, PopulationStats::Scope::Community, {}, sql::populationOfCommunity},
     };
-    // Where the time of the whole community goes, statement by statement.
-    const QString all = sql::populationOfCommunity;
-    std::printf(
-        "%s statements over everyone: by age %.1f ms, by category %.1f ms, households "
-        "%.1f ms\n",
-        kind,
-        median(3, [&] { second.query(sql::populationByAge(second.dialect(), all), {20250615}); }),
-        median(3, [&] { second.query(sql::populationByCategory(all)); }),
-        median(3, [&] { second.query(sql::householdsBySize(all)); }));
+    const QDate day(2025, 6, 15);
     for (const Case& c : cases) {
-        const PopulationStats counted =
-            PopulationStats::compute(second, c.scope, c.scopeName, QDate(2025, 6, 15));
-        const double floor = median(
-            5, [&] { PopulationStats::compute(second, c.scope, c.scopeName, QDate(2025, 6, 15)); });
+        const Params params = c.scopeName.isEmpty() ? Params{} : Params{c.scopeName};
+        const QString statement = sql::populationRows(c.condition);
+        const int living = PopulationStats::compute(second, c.scope, c.scopeName, day)
+                               .ages.value(QStringLiteral("在住合计"), QStringLiteral("合计"));
+        const double floor = median(5, [&] { second.query(statement, params); });
+        const double counted =
+            median(5, [&] { PopulationStats::compute(second, c.scope, c.scopeName, day); });
         const double window = median(5, [&] { openWindow(cn, c.building, c.area); });
         std::printf(
-            "%s %-9s (%6d living): window to flushed paint %7.1f ms, statements alone "
-            "%7.1f ms, ratio %.2f\n",
-            kind, c.name, counted.ages.value(QStringLiteral("在住合计"), QStringLiteral("合计")),
-            window, floor, window / floor);
+            "%s %-9s (%6d living): window to flushed paint %6.1f ms; on a second "
+            "connection the statement %6.1f ms, with the counting %6.1f ms; "
+            "window / statement %.2f\n",
+            kind, c.name, living, window, floor, counted, window / floor);
     }
 }
 

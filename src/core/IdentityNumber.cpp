@@ -28,11 +28,12 @@ bool wellFormed(QStringView number) {
     return false;
 }
 
-QString birthDigits(QStringView number) {
-    if (number.size() == 15) {
-        return QStringLiteral("19") + number.mid(6, 6).toString();
+int digitsValue(QStringView digits) {
+    int v = 0;
+    for (QChar c : digits) {
+        v = v * 10 + (c.unicode() - '0');
     }
-    return number.mid(6, 8).toString();
+    return v;
 }
 
 }  // namespace
@@ -132,7 +133,12 @@ QDate IdentityNumber::birthDate(QStringView number) {
     if (!wellFormed(number)) {
         return {};
     }
-    return QDate::fromString(birthDigits(number), QStringLiteral("yyyyMMdd"));
+    // Read digit by digit: the statistics derive a hundred thousand birth dates at a time.
+    const bool old = number.size() == 15;
+    const int year =
+        old ? 1900 + digitsValue(number.sliced(6, 2)) : digitsValue(number.sliced(6, 4));
+    const int at = old ? 8 : 10;
+    return QDate(year, digitsValue(number.sliced(at, 2)), digitsValue(number.sliced(at + 2, 2)));
 }
 
 std::optional<bool> IdentityNumber::isMale(QStringView number) {

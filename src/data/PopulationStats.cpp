@@ -1,9 +1,11 @@
 #include "data/PopulationStats.h"
 
+#include "core/IdentityNumber.h"
 #include "core/Text.h"
 #include "data/ResultSet.h"
 #include "data/Statements.h"
 
+#include <QHash>
 #include <algorithm>
 #include <numeric>
 
@@ -16,28 +18,9 @@ const QString kFemale = QStringLiteral("女");
 const QString kLiving = QStringLiteral("在住");
 const QString kTotal = QStringLiteral("合计");
 
-// The statuses the register writes come first, whether anyone has them or not.
-QStringList knownStatuses() {
-    return {QStringLiteral("迁出"), QStringLiteral("死亡")};
-}
-
-// Null: living here. A status without text still is one, so it is never counted as living.
-QString statusOf(const ResultSet& rs, int row, int col) {
-    if (rs.isNull(row, col)) {
-        return {};
-    }
-    const QString status = TrimBlanks(rs.text(row, col));
-    return status.isEmpty() ? QStringLiteral("其他状态") : status;
-}
-
-int indexOrAdd(QStringList& list, const QString& text) {
-    int i = int(list.indexOf(text));
-    if (i < 0) {
-        list << text;
-        i = int(list.size()) - 1;
-    }
-    return i;
-}
+// The columns of the statement, in its order.
+enum Column { Building, Room, Sex, Status, Number, Nation, Education, Marriage, Temporary };
+constexpr int kCategories = 4;  // Nation … Temporary
 
 QString scopeCondition(PopulationStats::Scope scope) {
     switch (scope) {
@@ -51,7 +34,105 @@ QString scopeCondition(PopulationStats::Scope scope) {
     return sql::populationOfCommunity;
 }
 
-CountTable countAges(const ResultSet& rs) {
+// One pass over the people. Texts are compared as stored bytes and turned into labels once per
+// distinct value, so a hundred thousand people cost little more than reading them.
+class Counter {
+public:
+    Counter(const ResultSet& rs, const QDate& today) : m_rs(rs), m_today(today) {
+        m_statuses << QStringLiteral("迁出") << QStringLiteral("死亡");
+        m_ages.fill(QList<int>(3, 0), PopulationStats::bandCount() + 1);
+        for (int row = 0; row < rs.rowCount(); ++row) {
+            add(row);
+        }
+    }
+
+    CountTable ages() const;
+    CountTable category(int which, const QString& title) const;
+    CountTable households() const;
+
+private:
+    void add(int row);
+    // -1 for the living, else the index of the status in m_statuses.
+    int statusOf(int row);
+    // 0 男, 1 女, 2 unknown: the field where it says 男 or 女, else the identity number.
+    int sexOf(int row, QStringView number);
+
+    const ResultSet& m_rs;
+    QDate m_today;
+    QStringList m_statuses;
+    QHash<QByteArrayView, int> m_statusOfText;
+    QHash<QByteArrayView, int> m_sexOfText;
+    QList<QList<int>> m_ages;                                 // living: [band or unknown][sex]
+    QList<QList<int>> m_statusBySex;                          // [status][sex]
+    QHash<QByteArrayView, QList<int>> m_values[kCategories];  // value: [living, statuses…]
+    QHash<QByteArray, int> m_households;                      // building and room: living people
+};
+
+int Counter::statusOf(int row) {
+    if (m_rs.isNull(row, Status)) {
+        return -1;
+    }
+    const QByteArrayView raw = m_rs.utf8(row, Status);
+    auto it = m_statusOfText.constFind(raw);
+    if (it == m_statusOfText.constEnd()) {
+        // A status without text still is one, so it is never counted as living.
+        QString label = TrimBlanks(m_rs.text(row, Status));
+        if (label.isEmpty()) {
+            label = QStringLiteral("其他状态");
+        }
+        int index = int(m_statuses.indexOf(label));
+        if (index < 0) {
+            m_statuses << label;
+            index = int(m_statuses.size()) - 1;
+        }
+        it = m_statusOfText.insert(raw, index);
+    }
+    return *it;
+}
+
+int Counter::sexOf(int row, QStringView number) {
+    const QByteArrayView raw = m_rs.utf8(row, Sex);
+    auto it = m_sexOfText.constFind(raw);
+    if (it == m_sexOfText.constEnd()) {
+        const QString given = TrimBlanks(m_rs.text(row, Sex));
+        it = m_sexOfText.insert(raw, given == kMale ? 0 : given == kFemale ? 1 : -1);
+    }
+    if (*it >= 0) {
+        return *it;
+    }
+    const std::optional<bool> male = IdentityNumber::isMale(number);
+    return male ? (*male ? 0 : 1) : 2;
+}
+
+void Counter::add(int row) {
+    const int status = statusOf(row);
+    const QString number = TrimBlanks(m_rs.text(row, Number));
+    const int sex = sexOf(row, number);
+    if (status < 0) {
+        const int age = IdentityNumber::ageOn(number, m_today);
+        const int bands = PopulationStats::bandCount();
+        ++m_ages[age < 0 ? bands : std::min(age / PopulationStats::kBandYears, bands - 1)][sex];
+        QByteArray household;
+        for (int col : {Building, Room}) {
+            household += m_rs.isNull(row, col) ? '\0' : '\1';
+            household += m_rs.utf8(row, col);
+            household += '\0';
+        }
+        ++m_households[household];
+    } else {
+        while (m_statusBySex.size() <= status) {
+            m_statusBySex.append(QList<int>(3, 0));
+        }
+        ++m_statusBySex[status][sex];
+    }
+    for (int c = 0; c < kCategories; ++c) {
+        QList<int>& counts = m_values[c][m_rs.utf8(row, Nation + c)];
+        counts.resize(std::max<qsizetype>(counts.size(), status + 2), 0);
+        ++counts[status + 1];
+    }
+}
+
+CountTable Counter::ages() const {
     const int bands = PopulationStats::bandCount();
     CountTable t;
     t.title = QStringLiteral("年龄性别");
@@ -60,71 +141,45 @@ CountTable countAges(const ResultSet& rs) {
     for (int b = 0; b < bands; ++b) {
         t.rowLabels << PopulationStats::bandLabel(b);
     }
-    t.rowLabels << QStringLiteral("年龄不详") << QStringLiteral("在住合计");
-    const int unknownAge = bands;
-    const int livingTotal = bands + 1;
-    QStringList statuses = knownStatuses();
-    for (int r = 0; r < rs.rowCount(); ++r) {
-        const QString status = statusOf(rs, r, 3);
-        if (!status.isEmpty()) {
-            indexOrAdd(statuses, status);
+    t.rowLabels << QStringLiteral("年龄不详") << QStringLiteral("在住合计") << m_statuses;
+    t.counts = m_ages;
+    QList<int> living(3, 0);
+    for (const QList<int>& row : m_ages) {
+        for (int s = 0; s < 3; ++s) {
+            living[s] += row[s];
         }
     }
-    t.rowLabels << statuses;
-    t.counts.fill(QList<int>(t.columns.size(), 0), t.rowLabels.size());
-
-    for (int r = 0; r < rs.rowCount(); ++r) {
-        const qint64 age = rs.value(r, 0).toLongLong();
-        const QString given = TrimBlanks(rs.text(r, 1));
-        int sex = 2;
-        if (given == kMale || given == kFemale) {
-            sex = given == kMale ? 0 : 1;
-        } else if (!rs.isNull(r, 2)) {
-            sex = rs.value(r, 2).toInt() == 1 ? 0 : 1;
-        }
-        const int n = rs.value(r, 4).toInt();
-        const QString status = statusOf(rs, r, 3);
-        if (status.isEmpty()) {
-            const int row =
-                age < 0 ? unknownAge
-                        : int(std::min<qint64>(age / PopulationStats::kBandYears, bands - 1));
-            t.counts[row][sex] += n;
-            t.counts[livingTotal][sex] += n;
-        } else {
-            t.counts[livingTotal + 1 + int(statuses.indexOf(status))][sex] += n;
-        }
+    t.counts << living;
+    for (int s = 0; s < m_statuses.size(); ++s) {
+        t.counts << m_statusBySex.value(s, QList<int>(3, 0));
     }
     for (QList<int>& row : t.counts) {
-        row[3] = row[0] + row[1] + row[2];
+        row << row[0] + row[1] + row[2];
     }
     return t;
 }
 
-CountTable countCategory(const ResultSet& rs, const QString& field, const QString& title) {
+CountTable Counter::category(int which, const QString& title) const {
     CountTable t;
     t.title = title;
     t.rowHeader = title;
-    t.columns = QStringList{kLiving} + knownStatuses();
-    for (int r = 0; r < rs.rowCount(); ++r) {
-        if (rs.text(r, 0) != field) {
-            continue;
-        }
-        const QString status = statusOf(rs, r, 2);
-        const int col = status.isEmpty() ? 0 : indexOrAdd(t.columns, status);
-        QString label = TrimBlanks(rs.text(r, 1));
+    t.columns = QStringList{kLiving} + m_statuses;
+    // Values alike once trimmed (" 汉族 " and "汉族", an empty and a missing one) are one row.
+    QHash<QString, int> rowOf;
+    for (auto it = m_values[which].cbegin(); it != m_values[which].cend(); ++it) {
+        QString label = TrimBlanks(QString::fromUtf8(it.key()));
         if (label.isEmpty()) {
             label = QStringLiteral("未填写");
         }
-        const int row = indexOrAdd(t.rowLabels, label);
-        if (row == t.counts.size()) {
-            t.counts.append(QList<int>());
+        auto row = rowOf.constFind(label);
+        if (row == rowOf.constEnd()) {
+            row = rowOf.insert(label, int(t.rowLabels.size()));
+            t.rowLabels << label;
+            t.counts << QList<int>(t.columns.size(), 0);
         }
-        QList<int>& cells = t.counts[row];
-        cells.resize(t.columns.size(), 0);
-        cells[col] += rs.value(r, 3).toInt();
-    }
-    for (QList<int>& cells : t.counts) {
-        cells.resize(t.columns.size(), 0);
+        for (int c = 0; c < it->size(); ++c) {
+            t.counts[*row][c] += it->at(c);
+        }
     }
     // Most living first; ties by everyone counted, then by the value's text.
     QList<int> order(t.rowLabels.size());
@@ -157,23 +212,22 @@ CountTable countCategory(const ResultSet& rs, const QString& field, const QStrin
     return sorted;
 }
 
-CountTable countHouseholds(const ResultSet& rs) {
+CountTable Counter::households() const {
     CountTable t;
     t.title = QStringLiteral("户规模");
     t.rowHeader = QStringLiteral("户规模");
     t.columns = {QStringLiteral("户数"), QStringLiteral("人数")};
-    QList<std::pair<int, int>> sizes;  // people in the household, households of that size
-    for (int r = 0; r < rs.rowCount(); ++r) {
-        sizes.append({rs.value(r, 0).toInt(), rs.value(r, 1).toInt()});
+    QMap<int, int> bySize;  // people in the household: households of that size
+    for (int people : m_households) {
+        ++bySize[people];
     }
-    std::sort(sizes.begin(), sizes.end());
     int households = 0;
     int people = 0;
-    for (const auto& [size, count] : sizes) {
-        t.rowLabels << QStringLiteral("%1人户").arg(size);
-        t.counts << QList<int>{count, size * count};
-        households += count;
-        people += size * count;
+    for (auto it = bySize.cbegin(); it != bySize.cend(); ++it) {
+        t.rowLabels << QStringLiteral("%1人户").arg(it.key());
+        t.counts << QList<int>{it.value(), it.key() * it.value()};
+        households += it.value();
+        people += it.key() * it.value();
     }
     t.rowLabels << kTotal;
     t.counts << QList<int>{households, people};
@@ -198,27 +252,16 @@ QString PopulationStats::bandLabel(int band) {
 
 PopulationStats PopulationStats::compute(Connection& cn, Scope scope, const QString& name,
                                          const QDate& today) {
-    const QString condition = scopeCondition(scope);
-    const Params scoped = scope == Scope::Community ? Params{} : Params{name};
-    const int day = today.year() * 10000 + today.month() * 100 + today.day();
-
+    const ResultSet people = cn.query(sql::populationRows(scopeCondition(scope)),
+                                      scope == Scope::Community ? Params{} : Params{name});
+    const Counter counter(people, today);
     PopulationStats stats;
-    stats.ages =
-        countAges(cn.query(sql::populationByAge(cn.dialect(), condition), Params{day} + scoped));
-
-    Params repeated;
-    for (std::size_t i = 0; i < std::size(sql::kPopulationCategoryFields); ++i) {
-        repeated += scoped;
-    }
-    const ResultSet categories = cn.query(sql::populationByCategory(condition), repeated);
-    stats.nations = countCategory(categories, QStringLiteral("mz1"), QStringLiteral("民族"));
-    stats.education =
-        countCategory(categories, QStringLiteral("whcd1"), QStringLiteral("文化程度"));
-    stats.marriage = countCategory(categories, QStringLiteral("hyzk1"), QStringLiteral("婚姻状况"));
-    stats.temporary =
-        countCategory(categories, QStringLiteral("sfzz1"), QStringLiteral("是否暂住"));
-
-    stats.households = countHouseholds(cn.query(sql::householdsBySize(condition), scoped));
+    stats.ages = counter.ages();
+    stats.nations = counter.category(Nation - Nation, QStringLiteral("民族"));
+    stats.education = counter.category(Education - Nation, QStringLiteral("文化程度"));
+    stats.marriage = counter.category(Marriage - Nation, QStringLiteral("婚姻状况"));
+    stats.temporary = counter.category(Temporary - Nation, QStringLiteral("是否暂住"));
+    stats.households = counter.households();
     return stats;
 }
 

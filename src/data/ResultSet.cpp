@@ -63,6 +63,14 @@ QString ResultSet::text(int row, int col) const {
     return value(row, col).toString();
 }
 
+QByteArrayView ResultSet::utf8(int row, int col) const {
+    const Cell& c = cell(row, col);
+    if (c.type != Type::Text) {
+        return {};
+    }
+    return QByteArrayView(m_data.constData() + c.offset, c.length);
+}
+
 bool ResultSet::isNull(int row, int col) const {
     return cell(row, col).type() == Type::Null;
 }

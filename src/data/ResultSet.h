@@ -26,6 +26,8 @@ public:
 
     QVariant value(int row, int col) const;
     QString text(int row, int col) const;  // null reads as empty text
+    // The stored bytes of a text cell, valid while the set lives; empty for any other cell.
+    QByteArrayView utf8(int row, int col) const;
     bool isNull(int row, int col) const;
     Type type(int row, int col) const;
     QVariantList rowValues(int row) const;

@@ -77,75 +77,19 @@ inline const QString buildingStatistics = QStringLiteral(
 inline const QString buildingStatusRows = QStringLiteral(
     " union select zt1, count(*) from main where dwhzlh1=? and zt1 is not null group by zt1");
 // --- main: population statistics of a building, an area or the whole community ---
-// Each takes a condition on main below; the building and the area are bound values.
+// Conditions on main; the building and the area are bound values.
 inline const QString populationOfBuilding = QStringLiteral("dwhzlh1=?");
 inline const QString populationOfArea =
     QStringLiteral("dwhzlh1 in (select acaption from dwb where lb=1 and bmpfile=?)");
 inline const QString populationOfCommunity = QStringLiteral("1=1");
 
-// Whether a trimmed identity number t is of the 18-character form (17 digits and a digit or
-// X) or the 15-digit one: 18, 15 or 0.
-inline QString identityNumberForm(Dialect d) {
-    return d == Dialect::PostgreSQL
-               ? QStringLiteral(
-                     "case when t ~ '^[0-9]{17}[0-9Xx]$' then 18 "
-                     "when t ~ '^[0-9]{15}$' then 15 else 0 end")
-               : QStringLiteral(
-                     "case when length(t)=18 and substr(t,1,17) not glob '*[^0-9]*' "
-                     "and substr(t,18,1) glob '[0-9Xx]' then 18 "
-                     "when length(t)=15 and t not glob '*[^0-9]*' then 15 else 0 end");
-}
-
-// People counted by full years of age on a day (bound first, as yyyymmdd), raw sex, the
-// parity of the identity number's sex digit and status. The age comes from the birth date in
-// the identity number; -1 where the number has none, or one that is no real day or lies after
-// the day counted on. Digits are cast only where the form says they are digits.
-inline QString populationByAge(Dialect d, const QString& scope) {
-    // Joined, not formatted: the text holds "%" as the remainder operator.
+// What the population statistics count of each person, in one pass: sorting in the database
+// (a grouping) costs more than reading everyone once.
+inline QString populationRows(const QString& scope) {
     return QStringLiteral(
-               "select age, xb1, odd, zt1, count(*) as n from ("
-               "select xb1, zt1, odd, case when mm between 1 and 12 and dd between 1 and "
-               "(case when mm=2 then (case when (yy%4=0 and yy%100<>0) or yy%400=0 then 29 "
-               "else 28 end) when mm in (4,6,9,11) then 30 else 31 end) "
-               "and yy*10000+mm*100+dd <= today then (today-(yy*10000+mm*100+dd))/10000 "
-               "else -1 end as age from ("
-               "select today, xb1, zt1, "
-               "case when form=18 then cast(substr(t,7,4) as integer) "
-               "when form=15 then 1900+cast(substr(t,7,2) as integer) end as yy, "
-               "case when form=18 then cast(substr(t,11,2) as integer) "
-               "when form=15 then cast(substr(t,9,2) as integer) end as mm, "
-               "case when form=18 then cast(substr(t,13,2) as integer) "
-               "when form=15 then cast(substr(t,11,2) as integer) end as dd, "
-               "case when form=18 then cast(substr(t,17,1) as integer)%2 "
-               "when form=15 then cast(substr(t,15,1) as integer)%2 end as odd from ("
-               "select today, xb1, zt1, t, ") +
-           identityNumberForm(d) +
-           QStringLiteral(
-               " as form from (select cast(? as integer) as today, trim(sfzh1) as t, "
-               "xb1, zt1 from main where ") +
-           scope + QStringLiteral(") p1) p2) p3) p4 group by age, xb1, odd, zt1");
-}
-
-// People counted by the value of each column below and status, in one statement: the field,
-// the raw value, the status and the count. The condition is bound once per column.
-inline const char* const kPopulationCategoryFields[] = {"mz1", "whcd1", "hyzk1", "sfzz1"};
-inline QString populationByCategory(const QString& scope) {
-    QStringList parts;
-    for (const char* field : kPopulationCategoryFields) {
-        parts << QStringLiteral(
-                     "select '%1' as field, %1 as value, zt1, count(*) as n from main "
-                     "where %2 group by %1, zt1")
-                     .arg(QLatin1String(field), scope);
-    }
-    return parts.join(QStringLiteral(" union all "));
-}
-
-// Households (a building and a room key) counted by how many living people they hold.
-inline QString householdsBySize(const QString& scope) {
-    return QStringLiteral(
-               "select n, count(*) as households from (select count(*) as n from main "
-               "where %1 and zt1 is null group by dwhzlh1, fh1) h group by n")
-        .arg(scope);
+               "select dwhzlh1, fh1, xb1, zt1, sfzh1, mz1, whcd1, hyzk1, sfzz1 "
+               "from main where ") +
+           scope;
 }
 
 inline const QString renamePeopleBuilding =

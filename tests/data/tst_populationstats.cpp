@@ -335,8 +335,8 @@ private Q_SLOTS:
                  moved[0] + moved[1] + moved[2]);
     }
 
-    // The three statements, not one per person: the window's time must not grow with queries.
-    void threeGroupedStatements() {
+    // One statement for everything, never one per building or person.
+    void oneStatement() {
         test::TempAppFolder folder;
         TESSALY_OPEN_BACKEND(inner, QStringLiteral("MDB"));
         fill(*inner);
@@ -348,11 +348,8 @@ private Q_SLOTS:
             }
             QStringList statements;
         } counting(*inner);
-        PopulationStats::compute(counting, Scope::Community, {}, kToday);
-        QCOMPARE(counting.statements.size(), 3);
-        for (const QString& sql : counting.statements) {
-            QVERIFY2(sql.contains(QLatin1String("group by")), qPrintable(sql));
-        }
+        PopulationStats::compute(counting, Scope::Area, QStringLiteral("东区"), kToday);
+        QCOMPARE(counting.statements.size(), 1);
     }
 };
 
