@@ -41,6 +41,7 @@ public:
     Counter(const ResultSet& rs, const QDate& today) : m_rs(rs), m_today(today) {
         m_statuses << QStringLiteral("迁出") << QStringLiteral("死亡");
         m_ages.fill(QList<int>(3, 0), PopulationStats::bandCount() + 1);
+        m_households.reserve(rs.rowCount());
         for (int row = 0; row < rs.rowCount(); ++row) {
             add(row);
         }
@@ -52,6 +53,10 @@ public:
 
 private:
     void add(int row);
+    // A null stands apart from an empty text, as in a grouping: NUL is never stored.
+    QByteArrayView storedOrNull(int row, int col) const {
+        return m_rs.isNull(row, col) ? QByteArrayView("", 1) : m_rs.utf8(row, col);
+    }
     // -1 for the living, else the index of the status in m_statuses.
     int statusOf(int row);
     // 0 男, 1 女, 2 unknown: the field where it says 男 or 女, else the identity number.
@@ -65,7 +70,8 @@ private:
     QList<QList<int>> m_ages;                                 // living: [band or unknown][sex]
     QList<QList<int>> m_statusBySex;                          // [status][sex]
     QHash<QByteArrayView, QList<int>> m_values[kCategories];  // value: [living, statuses…]
-    QHash<QByteArray, int> m_households;                      // building and room: living people
+    // Building and room, as stored: living people. The keys point into the result set.
+    QHash<std::pair<QByteArrayView, QByteArrayView>, int> m_households;
 };
 
 int Counter::statusOf(int row) {
@@ -112,13 +118,7 @@ void Counter::add(int row) {
         const int age = IdentityNumber::ageOn(number, m_today);
         const int bands = PopulationStats::bandCount();
         ++m_ages[age < 0 ? bands : std::min(age / PopulationStats::kBandYears, bands - 1)][sex];
-        QByteArray household;
-        for (int col : {Building, Room}) {
-            household += m_rs.isNull(row, col) ? '\0' : '\1';
-            household += m_rs.utf8(row, col);
-            household += '\0';
-        }
-        ++m_households[household];
+        ++m_households[{storedOrNull(row, Building), storedOrNull(row, Room)}];
     } else {
         while (m_statusBySex.size() <= status) {
             m_statusBySex.append(QList<int>(3, 0));

@@ -65,7 +65,7 @@ QString ResultSet::text(int row, int col) const {
 
 QByteArrayView ResultSet::utf8(int row, int col) const {
     const Cell& c = cell(row, col);
-    if (c.type != Type::Text) {
+    if (c.type() != Type::Text) {
         return {};
     }
     return QByteArrayView(m_data.constData() + c.offset, c.length);
