@@ -34,6 +34,29 @@ QString scopeCondition(PopulationStats::Scope scope) {
     return sql::populationOfCommunity;
 }
 
+// An identity number as stored, blanks trimmed, copied into buffer: they are ASCII, so no
+// string is made for each person. A null view where the bytes are not ASCII or too many.
+QStringView asciiTrimmed(QByteArrayView bytes, char16_t (&buffer)[24]) {
+    qsizetype from = 0;
+    qsizetype to = bytes.size();
+    while (from < to && uchar(bytes[from]) <= 0x20) {
+        ++from;
+    }
+    while (to > from && uchar(bytes[to - 1]) <= 0x20) {
+        --to;
+    }
+    if (to - from > qsizetype(std::size(buffer))) {
+        return {};
+    }
+    for (qsizetype i = from; i < to; ++i) {
+        if (uchar(bytes[i]) >= 0x80) {
+            return {};
+        }
+        buffer[i - from] = char16_t(bytes[i]);
+    }
+    return QStringView(buffer, to - from);
+}
+
 // One pass over the people. Texts are compared as stored bytes and turned into labels once per
 // distinct value, so a hundred thousand people cost little more than reading them.
 class Counter {
@@ -112,7 +135,13 @@ int Counter::sexOf(int row, QStringView number) {
 
 void Counter::add(int row) {
     const int status = statusOf(row);
-    const QString number = TrimBlanks(m_rs.text(row, Number));
+    char16_t buffer[24];
+    QStringView number = asciiTrimmed(m_rs.utf8(row, Number), buffer);
+    QString decoded;
+    if (number.isNull()) {
+        decoded = TrimBlanks(m_rs.text(row, Number));
+        number = decoded;
+    }
     const int sex = sexOf(row, number);
     if (status < 0) {
         const int age = IdentityNumber::ageOn(number, m_today);
