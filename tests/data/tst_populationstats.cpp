@@ -71,7 +71,8 @@ const Person kPeople[] = {
     // age unknown 男: April 31
     {"1栋", "01-08", "男", "110101199004310013", nullptr, nullptr, nullptr, nullptr},
     // age unknown 男: full-width digits are no identity number
-    {"1栋", "01-09", "男", "１１０１０１１９９００６１５００１７", nullptr, nullptr, nullptr, nullptr},
+    {"1栋", "01-09", "男", "１１０１０１１９９００６１５００１７", nullptr, nullptr, nullptr,
+     nullptr},
     // the rest of area 东区
     {"2栋", "01-01", "男", "110101199006150017", "汉族", nullptr, nullptr, nullptr},
     {"2栋", "01-01", "女", nullptr, "汉族", nullptr, nullptr, nullptr},
