@@ -46,6 +46,11 @@ void PopulationChart::setTable(const CountTable& table, Kind kind, int rows, QLi
     update();
 }
 
+void PopulationChart::setCaption(const QString& caption) {
+    m_caption = caption;
+    update();
+}
+
 QImage PopulationChart::image(const QSize& size) const {
     QImage out(size, QImage::Format_RGB32);
     out.fill(Qt::white);
@@ -63,7 +68,19 @@ void PopulationChart::paintEvent(QPaintEvent*) {
 
 void PopulationChart::paint(QPainter& p, const QRect& area) const {
     p.setRenderHint(QPainter::Antialiasing, false);
-    const QRect inner = area.adjusted(kMargin, kMargin, -kMargin, -kMargin);
+    QRect inner = area.adjusted(kMargin, kMargin, -kMargin, -kMargin);
+    if (!m_caption.isEmpty()) {
+        QFont bold = p.font();
+        bold.setBold(true);
+        p.save();
+        p.setFont(bold);
+        p.setPen(Qt::black);
+        const int height = QFontMetrics(bold).height();
+        p.drawText(QRect(inner.left(), inner.top(), inner.width(), height), Qt::AlignHCenter,
+                   m_caption);
+        p.restore();
+        inner.setTop(inner.top() + height + kGap);
+    }
     if (m_rows == 0 || m_series.isEmpty()) {
         p.setPen(Qt::darkGray);
         p.drawText(inner, Qt::AlignCenter, QStringLiteral("没有可统计的人员"));

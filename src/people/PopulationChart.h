@@ -20,6 +20,9 @@ public:
     // rows: how many leading rows of table are drawn; series: the columns drawn, in order.
     void setTable(const CountTable& table, Kind kind, int rows, QList<int> series);
 
+    // A line above the chart saying what it counts, so a saved picture says it too.
+    void setCaption(const QString& caption);
+
     // The chart as a picture of the given size, on white.
     QImage image(const QSize& size) const;
 
@@ -36,6 +39,7 @@ private:
     // The legend across the top; returns the space left below it.
     QRect paintLegend(QPainter& p, const QRect& area) const;
 
+    QString m_caption;
     CountTable m_table;
     Kind m_kind = Kind::Bars;
     int m_rows = 0;

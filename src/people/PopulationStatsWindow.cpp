@@ -146,6 +146,9 @@ void PopulationStatsWindow::cmbScopeChange() {
 
 void PopulationStatsWindow::showTable(const CountTable& table, int page) {
     tabsStats->setTabText(page, table.title);
+    charts[page]->setCaption(QStringLiteral("%1（%2，%3）")
+                                 .arg(table.title, cmbScope->currentText(),
+                                      m_today.toString(QStringLiteral("yyyy-MM-dd"))));
     const bool pyramid = page == 0;
     if (pyramid) {
         charts[page]->setTable(
