@@ -1,11 +1,11 @@
-// Times the window 人口统计 at 100,000 people on both database kinds: from its construction
-// (its statement and the counting included) to its first paint flushed to the window system,
-// on one building, its area and the whole community. Beside each figure: the same statement
-// alone on a second connection (the floor), and with the counting but without any window; the
-// ratio shows what the counting and the window add to reading the people. Run it on the xcb
-// platform (e.g. under Xvfb) for real paint and flush times; kind SQL needs a server named by
-// TESSALY_BENCH_PG or TESSALY_TEST_PG (a libpq conninfo). Usage: bench_popstats [people]
+// Times the window 人口统计 as a clerk opens it: from its construction (its statement and the
+// counting included) to its first paint flushed and drawn by the X server, on one building, its
+// area and the whole community. The floor beside each figure is measured in the same run: the
+// same statement alone on a second connection; the counting without any window is printed too.
+// Usage: bench_popstats KIND PEOPLE [RUNS]   KIND is MDB or SQL (TESSALY_BENCH_PG: conninfo).
+// Run it on a display (xcb under Xvfb) for figures that include the flush.
 #include "BenchRegister.h"
+#include "BenchTable.h"
 #include "BenchTiming.h"
 #include "app/TessalyApplication.h"
 #include "core/AppState.h"
@@ -20,21 +20,25 @@
 
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QWindow>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 using namespace tessaly;
-using bench::median;
+using bench::ms;
 
 namespace {
 
 const QString kBuilding = QStringLiteral("东区7号楼2单元");
 const QString kArea = QStringLiteral("东区");
+const QDate kDay(2025, 6, 15);
 
 // The register of the export benchmarks, with some old 15-digit numbers, some blank ones, the
-// buildings of one area on its plan and a few people moved out or deceased.
+// buildings of one area on its plan and a few people moved out or deceased. Beyond the first
+// 10,000 the rows are copies, doubled until there are enough.
 void fill(Connection& cn, int people) {
     QStringList fields;
     QStringList marks;
@@ -42,12 +46,14 @@ void fill(Connection& cn, int people) {
         fields << peopleField(i);
         marks << QStringLiteral("?");
     }
+    const QString columns = fields.join(u',');
     const QString insert =
-        QStringLiteral("insert into main(%1) values(%2)").arg(fields.join(u','), marks.join(u','));
-    std::vector<QStringList> rows = bench::makeRows(people);
+        QStringLiteral("insert into main(%1) values(%2)").arg(columns, marks.join(u','));
+    const int first = std::min(people, 10000);
+    std::vector<QStringList> rows = bench::makeRows(first);
     QSet<QString> areaBuildings;
     Transaction tx(cn);
-    for (int i = 0; i < people; ++i) {
+    for (int i = 0; i < first; ++i) {
         QStringList& row = rows[size_t(i)];
         QString& number = row[7];
         if (i % 20 == 0) {
@@ -64,6 +70,11 @@ void fill(Connection& cn, int people) {
         }
         cn.exec(insert, values);
     }
+    for (int have = first; have < people; have *= 2) {
+        cn.exec(QStringLiteral("insert into main(%1) select %1 from main order by id limit ?")
+                    .arg(columns),
+                {std::min(have, people - have)});
+    }
     for (const QString& b : areaBuildings) {
         cn.exec(QStringLiteral("insert into dwb(lb, acaption, bmpfile) values(1, ?, ?)"),
                 {b, kArea});
@@ -77,7 +88,7 @@ void fill(Connection& cn, int people) {
 double openWindow(Connection& cn, const QString& building, const QString& area) {
     QElapsedTimer t;
     t.start();
-    auto w = std::make_unique<PopulationStatsWindow>(cn, building, area, QDate(2025, 6, 15));
+    auto w = std::make_unique<PopulationStatsWindow>(cn, building, area, kDay);
     w->show();
     while (!w->windowHandle() || !w->windowHandle()->isExposed()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -85,83 +96,113 @@ double openWindow(Connection& cn, const QString& building, const QString& area) 
     w->repaint();  // paints now and flushes the backing store to the window
     // A request with a reply: the server has handled everything sent before it.
     (void)QCursor::pos();
-    return bench::ms(t);
+    return ms(t);
 }
 
-void run(const char* kind, Connection& cn, Connection& second) {
-    struct Case {
-        const char* name;
-        QString building;
-        QString area;
-        PopulationStats::Scope scope;
-        QString scopeName;
-        QString condition;
-    };
-    const Case cases[] = {
-        {"building", kBuilding, kArea, PopulationStats::Scope::Building, kBuilding,
-         sql::populationOfBuilding},
-        {"area", {}, kArea, PopulationStats::Scope::Area, kArea, sql::populationOfArea},
-        {"community", {}, {}, PopulationStats::Scope::Community, {}, sql::populationOfCommunity},
-    };
-    const QDate day(2025, 6, 15);
-    for (const Case& c : cases) {
-        const Params params = c.scopeName.isEmpty() ? Params{} : Params{c.scopeName};
-        const QString statement = sql::populationRows(c.condition);
-        const int living = PopulationStats::compute(second, c.scope, c.scopeName, day)
-                               .ages.value(QStringLiteral("在住合计"), QStringLiteral("合计"));
-        const double floor = median(5, [&] { second.query(statement, params); });
-        const double counted =
-            median(5, [&] { PopulationStats::compute(second, c.scope, c.scopeName, day); });
-        const double window = median(5, [&] { openWindow(cn, c.building, c.area); });
-        std::printf(
-            "%s %-9s (%6d living): window to flushed paint %6.1f ms; on a second "
-            "connection the statement %6.1f ms, with the counting %6.1f ms; "
-            "window / statement %.2f\n",
-            kind, c.name, living, window, floor, counted, window / floor);
+bench::Figure measure(int runs, const std::function<void()>& once) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        once();
+        times.push_back(ms(t));
     }
+    return bench::figureOf(times);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
-    }
     TessalyApplication app(argc, argv);
     Dialogs::setScripted(true);
-    const int people = argc > 1 ? std::atoi(argv[1]) : 100000;
-    std::printf("platform %s, %d people\n", qPrintable(QGuiApplication::platformName()), people);
+    const QString kind = argc > 1 ? QString::fromLatin1(argv[1]) : QStringLiteral("MDB");
+    const int peopleCount = argc > 2 ? std::atoi(argv[2]) : 100000;
+    const int runs = argc > 3 ? std::atoi(argv[3]) : 5;
 
     QTemporaryDir dir;
     setupAppPath(dir.path());
-    {
+    const QString conninfo = qEnvironmentVariable("TESSALY_BENCH_PG");
+    const QString schema = QStringLiteral("bench_%1").arg(QCoreApplication::applicationPid());
+    // A second connection of the kind, on the same database.
+    std::function<std::unique_ptr<Connection>()> connect;
+    if (kind == QLatin1String("SQL")) {
+        if (conninfo.isEmpty()) {
+            std::fprintf(stderr, "TESSALY_BENCH_PG names no server\n");
+            return 2;
+        }
+        connect = [&] {
+            std::unique_ptr<Connection> cn = PgConnection::open(conninfo);
+            cn->exec(QStringLiteral("set search_path to ") + schema);
+            return cn;
+        };
+        PgConnection::open(conninfo)->exec(QStringLiteral("create schema ") + schema);
+    } else {
         const QString path = AppPath + QStringLiteral("vemra.udl");
-        auto cn = SqlCipherConnection::create(path, QStringLiteral("bench"));
-        Schema::createTables(*cn);
-        fill(*cn, people);
-        auto second = SqlCipherConnection::open(path, QStringLiteral("bench"));
-        run("MDB", *cn, *second);
+        SqlCipherConnection::create(path, QStringLiteral("bench"));
+        connect = [path] {
+            return std::unique_ptr<Connection>(
+                SqlCipherConnection::open(path, QStringLiteral("bench")));
+        };
     }
-
-    QString conninfo = qEnvironmentVariable("TESSALY_BENCH_PG");
-    if (conninfo.isEmpty()) {
-        conninfo = qEnvironmentVariable("TESSALY_TEST_PG");
-    }
-    if (conninfo.isEmpty()) {
-        std::printf("SQL skipped: set TESSALY_BENCH_PG to a libpq connection string\n");
-        return 0;
-    }
-    auto cn = PgConnection::open(conninfo);
-    const QString schema =
-        QStringLiteral("bench_popstats_%1").arg(QCoreApplication::applicationPid());
-    cn->exec(QStringLiteral("create schema ") + schema);
-    cn->exec(QStringLiteral("set search_path to ") + schema);
+    std::unique_ptr<Connection> cn = connect();
     Schema::createTables(*cn);
-    fill(*cn, people);
-    cn->exec(QStringLiteral("analyze"));
-    auto second = PgConnection::open(conninfo);
-    second->exec(QStringLiteral("set search_path to ") + schema);
-    run("SQL", *cn, *second);
-    cn->exec(QStringLiteral("drop schema ") + schema + QStringLiteral(" cascade"));
+    QElapsedTimer filled;
+    filled.start();
+    fill(*cn, peopleCount);
+    if (kind == QLatin1String("SQL")) {
+        cn->exec(QStringLiteral("analyze"));
+    }
+    std::fprintf(stderr, "%s: filled %d people in %.0f ms\n", qPrintable(kind), peopleCount,
+                 ms(filled));
+    std::unique_ptr<Connection> second = connect();
+
+    struct Case {
+        const char* path;
+        QString building;
+        QString area;
+        PopulationStats::Scope scope;
+        QString name;
+        QString condition;
+    };
+    const Case cases[] = {
+        {"人口统计 本楼", kBuilding, kArea, PopulationStats::Scope::Building, kBuilding,
+         sql::populationOfBuilding},
+        {"人口统计 本小区", {}, kArea, PopulationStats::Scope::Area, kArea, sql::populationOfArea},
+        {"人口统计 全社区",
+         {},
+         {},
+         PopulationStats::Scope::Community,
+         {},
+         sql::populationOfCommunity},
+    };
+    for (const Case& c : cases) {
+        const Params params = c.name.isEmpty() ? Params{} : Params{c.name};
+        const QString statement = sql::populationRows(c.condition);
+        const int living = PopulationStats::compute(*second, c.scope, c.name, kDay)
+                               .ages.value(QStringLiteral("在住合计"), QStringLiteral("合计"));
+        const bench::Figure floor = measure(runs, [&] { second->query(statement, params); });
+        const bench::Figure counted =
+            measure(runs, [&] { PopulationStats::compute(*second, c.scope, c.name, kDay); });
+        const bench::Figure window = measure(runs, [&] { openWindow(*cn, c.building, c.area); });
+        std::printf(
+            "%-4s %8d  %s (%d living): window to flushed paint %s; statement alone %s, "
+            "with the counting %s; ratio %.2fx\n",
+            qPrintable(kind), peopleCount, c.path, living,
+            qPrintable(bench::shown(window, "ms", 1)), qPrintable(bench::shown(floor, "ms", 1)),
+            qPrintable(bench::shown(counted, "ms", 1)), window.median / floor.median);
+        bench::tableRow(
+            QString::fromUtf8(c.path) + QStringLiteral(", window painted"), kind, peopleCount,
+            bench::shown(window, "ms", 1) +
+                QStringLiteral("; counted without window %1 ms").arg(counted.median, 0, 'f', 1),
+            QStringLiteral("same statement, second connection ") + bench::shown(floor, "ms", 1),
+            window.median / floor.median,
+            peopleCount <= 100000 ? QStringLiteral("≤ 200 ms") : QString());
+    }
+    cn.reset();
+    second.reset();
+    if (kind == QLatin1String("SQL")) {
+        PgConnection::open(conninfo)->exec(QStringLiteral("drop schema ") + schema +
+                                           QStringLiteral(" cascade"));
+    }
     return 0;
 }
