@@ -156,7 +156,9 @@ void Counter::add(int row) {
     }
     for (int c = 0; c < kCategories; ++c) {
         QList<int>& counts = m_values[c][m_rs.utf8(row, Nation + c)];
-        counts.resize(std::max<qsizetype>(counts.size(), status + 2), 0);
+        if (counts.size() < status + 2) {
+            counts.resize(status + 2, 0);
+        }
         ++counts[status + 1];
     }
 }
