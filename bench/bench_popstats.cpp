@@ -7,6 +7,7 @@
 #include "BenchRegister.h"
 #include "BenchTable.h"
 #include "BenchTiming.h"
+#include "FirstPaint.h"
 #include "app/TessalyApplication.h"
 #include "core/AppState.h"
 #include "data/PeopleColumns.h"
@@ -18,11 +19,9 @@
 #include "people/PopulationStatsWindow.h"
 #include "ui/Dialogs.h"
 
-#include <QCursor>
 #include <QElapsedTimer>
 #include <QSet>
 #include <QTemporaryDir>
-#include <QWindow>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -89,14 +88,17 @@ double openWindow(Connection& cn, const QString& building, const QString& area) 
     QElapsedTimer t;
     t.start();
     auto w = std::make_unique<PopulationStatsWindow>(cn, building, area, kDay);
+    bool drawn = false;
+    bench::FirstPaint spy([&w](QWidget* window) { return window == w.get(); },
+                          [&drawn](QWidget*) { drawn = true; });
+    qApp->installEventFilter(&spy);
     w->show();
-    while (!w->windowHandle() || !w->windowHandle()->isExposed()) {
+    while (!drawn) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
-    w->repaint();  // paints now and flushes the backing store to the window
-    // A request with a reply: the server has handled everything sent before it.
-    (void)QCursor::pos();
-    return ms(t);
+    const double elapsed = ms(t);
+    qApp->removeEventFilter(&spy);
+    return elapsed;
 }
 
 bench::Figure measure(int runs, const std::function<void()>& once) {
