@@ -88,6 +88,9 @@ Tfsz_sys::Tfsz_sys(const ConfigIni& ini, Connection& cn, QWidget* parent)
     column->addLayout(sectionRow(GroupBox1, btn2));
     buildMedia();
     column->addLayout(sectionRow(rgp_bmp, btn3));
+    chk_mask = named(new QCheckBox(QStringLiteral("导出和打印时隐藏身份证号和电话中间位"), this),
+                     QStringLiteral("chk_mask"));
+    column->addWidget(chk_mask);
 
     column->addLayout(buildDatabase());
 
@@ -107,6 +110,7 @@ Tfsz_sys::Tfsz_sys(const ConfigIni& ini, Connection& cn, QWidget* parent)
     connect(btn_password, &QPushButton::clicked, this, &Tfsz_sys::btn_passwordClick);
     connect(btn_restore, &QPushButton::clicked, this, &Tfsz_sys::btn_restoreClick);
     connect(btn_copyserver, &QPushButton::clicked, this, &Tfsz_sys::btn_copyserverClick);
+    connect(chk_mask, &QCheckBox::clicked, this, &Tfsz_sys::chk_maskClick);
 }
 
 void Tfsz_sys::buildNames() {
@@ -228,6 +232,7 @@ void Tfsz_sys::FormShow() {
     edt_map->setText(m_ini.readString(kMedia, QStringLiteral("map")));
     chk_clear1->setChecked(false);
     chk_clear2->setChecked(false);
+    chk_mask->setChecked(AppSettings::maskOutput());
 }
 
 void Tfsz_sys::btn1Click() {
@@ -336,6 +341,13 @@ void Tfsz_sys::btn_copyserverClick() {
                    QStringLiteral("复制到服务器"))) {
         AppSettings::storeDbKind(QStringLiteral("SQL"));
         ShowInfo(QStringLiteral("设置完成，请重新启动程序。"));
+    }
+}
+
+void Tfsz_sys::chk_maskClick() {
+    const bool on = chk_mask->isChecked();
+    if (!reportErrors([on] { AppSettings::setMaskOutput(on); })) {
+        chk_mask->setChecked(AppSettings::maskOutput());
     }
 }
 

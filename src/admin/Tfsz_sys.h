@@ -43,6 +43,8 @@ public:
 
     // Whether a restore replaced the database while the window was open.
     bool restored() const { return m_restored; }
+    // Stored at once; a failed write is shown and the box goes back.
+    void chk_maskClick();
 
     QGroupBox* GroupBox2 = nullptr;
     QLineEdit* edts = nullptr;
@@ -60,6 +62,7 @@ public:
     QLineEdit* edt_avi = nullptr;
     QLineEdit* edt_map = nullptr;
     QPushButton* btn3 = nullptr;
+    QCheckBox* chk_mask = nullptr;
     QLabel* lab_bmp = nullptr;
     QPushButton* btn_password = nullptr;
     QGroupBox* GroupBox3 = nullptr;

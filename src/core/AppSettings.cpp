@@ -17,6 +17,8 @@ namespace {
 const QString kDatabase = QStringLiteral("database");
 const QString kPassword = QStringLiteral("password");
 constexpr int kMaxPasswordLength = 200;
+const QString kOutput = QStringLiteral("output");
+const QString kMask = QStringLiteral("mask");
 
 }  // namespace
 
@@ -160,6 +162,18 @@ QString AppSettings::makerAddress() {
 QString AppSettings::makerContacts() {
     return read(nullptr, QStringLiteral("maker"), QStringLiteral("contacts"),
                 QStringLiteral("服务电话：400-000-0000  0000-00000000"));
+}
+
+bool AppSettings::maskOutput() {
+    return read(nullptr, kOutput, kMask, QString()).trimmed() == QLatin1String("1");
+}
+
+void AppSettings::setMaskOutput(bool on) {
+    const ConfigIni settings(settingsFile());
+    settings.writeString(kOutput, kMask, on ? QStringLiteral("1") : QStringLiteral("0"));
+    if (maskOutput() != on) {
+        throw AppError(QStringLiteral("设置没有保存：") + QDir::toNativeSeparators(settingsFile()));
+    }
 }
 
 }  // namespace tessaly

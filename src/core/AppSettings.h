@@ -22,6 +22,11 @@ public:
     static QString makerName();      // [maker] name
     static QString makerAddress();   // [maker] address, the web address
     static QString makerContacts();  // [maker] contacts, service telephone numbers
+    // Whether exports and printouts hide the middle of identity numbers and phones
+    // ([output] mask, off unless "1").
+    static bool maskOutput();
+    // Stores it and reads it back. Throws AppError when the file cannot be written.
+    static void setMaskOutput(bool on);
     static QString settingsFile();
     // The user's own settings, outside every application folder (the remembered folder).
     static QString userSettingsFile();

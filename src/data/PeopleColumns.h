@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Masking.h"
+
 #include <QString>
 #include <array>
 
@@ -48,6 +50,17 @@ inline constexpr const char* kImportFields =
 inline constexpr const char* kImportCaptions =
     "单位或组楼号,房号,房主,姓名,是否暂住,性别,与户主关系,身份证号,户口所在地,民族,文化程度,"
     "婚姻状况,结婚时间,避孕措施,孩次,职业,服务处所,联系电话,流入时间,备 注";
+
+// What exports and printouts hide of a column of main when the clerk asks for it.
+inline Masking::Kind peopleFieldMask(const QString& field) {
+    if (field.compare(QLatin1String("sfzh1"), Qt::CaseInsensitive) == 0) {
+        return Masking::Kind::IdentityNumber;
+    }
+    if (field.compare(QLatin1String("lxdh1"), Qt::CaseInsensitive) == 0) {
+        return Masking::Kind::Phone;
+    }
+    return Masking::Kind::None;
+}
 
 inline QString peopleField(int i) {
     return QString::fromLatin1(kPeopleColumns[i].field);

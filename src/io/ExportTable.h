@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/Masking.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -12,8 +15,20 @@ struct ExportTable {
     QStringList headers;
     int rowCount = 0;
     std::function<QString(int row, int col)> cell;
+    // What each column would hide of its values where the clerk asks for it; columns past the
+    // end hide nothing.
+    QList<Masking::Kind> masks;
 
     int columnCount() const { return int(headers.size()); }
+    // The same table with the middle of identity numbers and phones hidden.
+    ExportTable masked() const {
+        ExportTable out = *this;
+        out.cell = [cell = cell, masks = masks](int row, int col) {
+            const QString text = cell ? cell(row, col) : QString();
+            return Masking::apply(masks.value(col, Masking::Kind::None), text);
+        };
+        return out;
+    }
 };
 
 // Told the number of rows written so far; returning false cancels the export.

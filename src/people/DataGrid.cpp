@@ -1,6 +1,7 @@
 #include "people/DataGrid.h"
 
 #include "data/Dataset.h"
+#include "data/PeopleColumns.h"
 #include "people/GridEditorDelegate.h"
 #include "ui/SharedRoutines.h"
 
@@ -233,6 +234,7 @@ ExportTable DataGrid::exportTable() const {
     std::vector<int> fields;
     for (int c = 0; c < m_model->columnCount(); ++c) {
         table.headers << m_model->columns().at(c).title;
+        table.masks << peopleFieldMask(m_model->columns().at(c).field);
         fields.push_back(m_model->fieldIndex(c));
     }
     QPointer<Dataset> ds = dataset();

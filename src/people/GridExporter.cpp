@@ -1,5 +1,6 @@
 #include "people/GridExporter.h"
 
+#include "core/AppSettings.h"
 #include "core/AppState.h"
 #include "core/Errors.h"
 #include "core/PrivateFiles.h"
@@ -68,8 +69,9 @@ std::unique_ptr<ExportWriter> GridExporter::writerFor(int filterIndex) {
     return entry(filterIndex).make();
 }
 
-QString GridExporter::successMessage(int filterIndex) {
-    const QString done = QStringLiteral("导出数据成功");
+QString GridExporter::successMessage(int filterIndex, bool masked) {
+    const QString done = masked ? QStringLiteral("导出数据成功（身份证号和电话已隐藏中间位）")
+                                : QStringLiteral("导出数据成功");
     const QString extension = extensionFor(filterIndex);
     if (extension != QLatin1String("txt") && extension != QLatin1String("csv")) {
         return done;
@@ -101,6 +103,8 @@ void GridExporter::exportGrid(QWidget* parent, const ExportTable& table,
     }
     fileName = fixExtension(fileName, extensionFor(filterIndex));
     const std::unique_ptr<ExportWriter> writer = writerFor(filterIndex);
+    const bool masked = AppSettings::maskOutput();
+    const ExportTable written = masked ? table.masked() : table;
 
     std::unique_ptr<QProgressDialog> dialog;
     if (table.rowCount > kProgressDialogRows) {
@@ -128,9 +132,9 @@ void GridExporter::exportGrid(QWidget* parent, const ExportTable& table,
         return !dialog->wasCanceled();
     };
 
-    bool written = false;
+    bool complete = false;
     try {
-        written = writer->write(table, fileName, progress);
+        complete = writer->write(written, fileName, progress);
     } catch (const AppError& e) {
         dialog.reset();
         Dialogs::error(e.message());
@@ -145,8 +149,8 @@ void GridExporter::exportGrid(QWidget* parent, const ExportTable& table,
         return;
     }
     dialog.reset();
-    if (written) {
-        Dialogs::info(successMessage(filterIndex));
+    if (complete) {
+        Dialogs::info(successMessage(filterIndex, masked));
     }
 }
 

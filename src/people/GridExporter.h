@@ -23,9 +23,10 @@ public:
     // The extension of a 1-based filter entry; an index outside the list means the first one.
     static QString extensionFor(int filterIndex);
     static std::unique_ptr<ExportWriter> writerFor(int filterIndex);
-    // What the clerk is told after a successful export; for the text formats it adds how
-    // identity numbers keep their digits.
-    static QString successMessage(int filterIndex);
+    // What the clerk is told after a successful export: whether the middle of identity
+    // numbers and phones was hidden, and for the text formats how identity numbers keep their
+    // digits.
+    static QString successMessage(int filterIndex, bool masked = false);
     // Appends "." and extension unless the name's last characters already are the extension
     // (letter case aside). "名单xls" is left alone on purpose: only the last letters count.
     static QString fixExtension(const QString& fileName, const QString& extension);
@@ -34,9 +35,10 @@ public:
     static void exportGrid(QWidget* parent, const ExportTable& table, const QString& proposedName);
 };
 
-// Asks for a file name below AppPath + "导出" and writes table in the chosen format. Cancel
-// writes nothing and shows nothing; success shows "导出数据成功"; a failure shows its message
-// in the standard error box and leaves an existing file of that name as it was.
+// Asks for a file name below AppPath + "导出" and writes table in the chosen format, with the
+// middle of identity numbers and phones hidden when the settings ask for it. Cancel writes
+// nothing and shows nothing; success shows "导出数据成功"; a failure shows its message in the
+// standard error box and leaves an existing file of that name as it was.
 void ExportGrid(QWidget* parent, const ExportTable& table, const QString& proposedName);
 
 }  // namespace tessaly

@@ -104,6 +104,8 @@ IdentityCheckWindow::IdentityCheckWindow(QList<Finding> findings, int checked, Q
 ExportTable IdentityCheckWindow::exportTable() const {
     ExportTable table;
     table.headers = kHeaders;
+    table.masks = {Masking::Kind::None, Masking::Kind::None, Masking::Kind::None,
+                   Masking::Kind::None, Masking::Kind::IdentityNumber};
     table.rowCount = int(m_findings.size());
     table.cell = [this](int row, int col) { return cellOf(m_findings[row], col); };
     return table;

@@ -65,6 +65,8 @@ private Q_SLOTS:
     void changePassword();
     void copyToServer_data();
     void copyToServer();
+    void maskBoxIsStoredAtOnce();
+    void maskBoxGoesBackWhenNotStored();
 };
 
 void tst_SettingsWindow::showsFileOrDefaults_data() {
@@ -496,6 +498,49 @@ void tst_SettingsWindow::copyToServer() {
     QCOMPARE(asked.size(), 2);
     QVERIFY2(asked[1].startsWith("已复制到服务器：dwb 2 行，main 2 行，"), qPrintable(asked[1]));
     QCOMPARE(AppSettings::dbKind(), switchKind ? "SQL" : "MDB");
+}
+
+// The box shows tessaly.ini, and each click stores it there without a message; the region
+// names and media of inittree.ini stay as they were.
+void tst_SettingsWindow::maskBoxIsStoredAtOnce() {
+    test::TempAppFolder folder;
+    folder.writeFile("inittree.ini", "[area]\nc1=甲市\n");
+    auto cn = test::makeSqlCipherDatabase();
+    ConfigIni config(folder.file("inittree.ini"));
+    {
+        Tfsz_sys w(config, *cn);
+        w.show();
+        QCOMPARE(w.chk_mask->text(), QStringLiteral("导出和打印时隐藏身份证号和电话中间位"));
+        QVERIFY(!w.chk_mask->isChecked());
+        QTest::mouseClick(w.chk_mask, Qt::LeftButton);
+        QVERIFY(w.chk_mask->isChecked());
+        QVERIFY(AppSettings::maskOutput());
+    }
+    Tfsz_sys again(config, *cn);
+    again.show();
+    QVERIFY(again.chk_mask->isChecked());
+    QTest::mouseClick(again.chk_mask, Qt::LeftButton);
+    QVERIFY(!AppSettings::maskOutput());
+    QVERIFY(Dialogs::records().isEmpty());
+    QCOMPARE(fileText(config.path()), QByteArray("[area]\nc1=甲市\n"));
+}
+
+void tst_SettingsWindow::maskBoxGoesBackWhenNotStored() {
+    TESSALY_SMALL_DISK(disk, 64);
+    test::TempAppFolder folder;
+    auto cn = test::makeSqlCipherDatabase();
+    ConfigIni config(folder.file("inittree.ini"));
+    AppPath = disk.path();
+    Tfsz_sys w(config, *cn);
+    w.show();
+    disk.fill();
+    QTest::mouseClick(w.chk_mask, Qt::LeftButton);
+
+    const QStringList errors = Dialogs::texts(Dialogs::Kind::Error);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().contains("磁盘空间不足"), qPrintable(errors.first()));
+    QVERIFY(!w.chk_mask->isChecked());
+    QVERIFY(!AppSettings::maskOutput());
 }
 
 TESSALY_TEST_MAIN(tst_SettingsWindow)

@@ -54,6 +54,9 @@ private Q_SLOTS:
     void ownPasswordIsPrivateAndOutsideTheFolder();
     void emptyKeyIsRefused_data();
     void emptyKeyIsRefused();
+    void maskOutput_data();
+    void maskOutput();
+    void maskOutputOnAFullDisk();
 };
 
 void tst_AppSettings::valuesAreTheRawTextOfTheirLine_data() {
@@ -196,6 +199,51 @@ void tst_AppSettings::emptyKeyIsRefused() {
         QVERIFY(SqlCipherConnection::open(db, "x")->tableExists("t"));
     }
     QVERIFY2(failure.contains("数据库密码为空"), qPrintable(failure));
+}
+
+void tst_AppSettings::maskOutput_data() {
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<bool>("on");
+    QTest::newRow("no file: off") << QByteArray() << false;
+    QTest::newRow("no key: off") << QByteArray("[database]\nkind=MDB\n") << false;
+    QTest::newRow("1") << QByteArray("[output]\nmask=1\n") << true;
+    QTest::newRow("1 with blanks") << QByteArray("[output]\nmask = 1 \n") << true;
+    QTest::newRow("0") << QByteArray("[output]\nmask=0\n") << false;
+    QTest::newRow("anything else: off") << QByteArray("[output]\nmask=yes\n") << false;
+}
+
+// Off unless set; setting it keeps every other line of the file.
+void tst_AppSettings::maskOutput() {
+    QFETCH(QByteArray, ini);
+    QFETCH(bool, on);
+    test::TempAppFolder folder;
+    if (!ini.isNull()) {
+        folder.writeFile("tessaly.ini", ini);
+    }
+    QCOMPARE(AppSettings::maskOutput(), on);
+    AppSettings::setMaskOutput(!on);
+    QCOMPARE(AppSettings::maskOutput(), !on);
+    AppSettings::setMaskOutput(on);
+    QCOMPARE(AppSettings::maskOutput(), on);
+    QFile file(AppSettings::settingsFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray after = file.readAll();
+    if (ini.contains("kind=MDB")) {
+        QVERIFY2(after.contains("[database]\nkind=MDB\n"), after.constData());
+    }
+}
+
+// A write that fails throws with the file's name and leaves the setting as it was.
+void tst_AppSettings::maskOutputOnAFullDisk() {
+    TESSALY_SMALL_DISK(disk, 64);
+    test::TempAppFolder folder;
+    AppPath = disk.path();
+    AppSettings::setMaskOutput(false);
+    disk.fill();
+    const QString failure = failureOf([] { AppSettings::setMaskOutput(true); });
+    QVERIFY2(failure.contains("磁盘空间不足") && failure.contains(AppSettings::settingsFile()),
+             qPrintable(failure));
+    QCOMPARE(AppSettings::maskOutput(), false);
 }
 
 TESSALY_TEST_MAIN(tst_AppSettings)

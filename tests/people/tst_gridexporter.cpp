@@ -1,6 +1,8 @@
 #include "TestSupport.h"
 
+#include "core/AppSettings.h"
 #include "data/DbError.h"
+#include "io/SpreadsheetReader.h"
 #include "people/GridExporter.h"
 
 #include <QDir>
@@ -36,6 +38,20 @@ ExportTable residents(int rows) {
 QByteArray readAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every cell of an exported file as the readers see it, one per line; the Word file as its bytes.
+QString exportedText(const QString& path) {
+    if (path.endsWith(QLatin1String(".doc"))) {
+        return QString::fromLatin1(readAll(path));
+    }
+    QStringList cells;
+    auto reader = SpreadsheetReader::open(path);
+    reader->readRows(0, [&cells](const SheetRow& row) {
+        cells << row.cells;
+        return true;
+    });
+    return cells.join(u'\n');
 }
 
 QProgressDialog* visibleProgressDialog() {
@@ -137,6 +153,61 @@ private Q_SLOTS:
         QCOMPARE(dialog.kind, Dialogs::Kind::SaveFile);
         QCOMPARE(dialog.text, exportFolder());
         QCOMPARE(dialog.caption, kFilter);
+    }
+
+    // With the setting on, every format hides the middle of identity numbers and phones and
+    // the clerk is told so; other columns and the header stay as they are.
+    void maskingInEveryFormat_data() {
+        QTest::addColumn<int>("filterIndex");
+        QTest::addColumn<bool>("mask");
+        const char* names[] = {"xls", "txt", "csv", "htm", "doc", "xlsx"};
+        for (int i = 0; i < 6; ++i) {
+            QTest::addRow("%s, masked", names[i]) << i + 1 << true;
+            QTest::addRow("%s, as stored", names[i]) << i + 1 << false;
+        }
+    }
+
+    void maskingInEveryFormat() {
+        QFETCH(int, filterIndex);
+        QFETCH(bool, mask);
+        AppSettings::setMaskOutput(mask);
+        ExportTable table;
+        table.headers = QStringList{"姓名", "身份证号", "联系电话"};
+        table.masks = {Masking::Kind::None, Masking::Kind::IdentityNumber, Masking::Kind::Phone};
+        table.rowCount = 2;
+        table.cell = [](int row, int col) {
+            const QStringList values[] = {{"张三", "370102199003071234", "13812345678"},
+                                          {"13812345678", "11010519491231002X", "0531-88776655"}};
+            return values[row][col];
+        };
+        const QString file =
+            exportFolder() + QStringLiteral("/名单.") + GridExporter::extensionFor(filterIndex);
+        Dialogs::setNextFileName(file, filterIndex);
+        ExportGrid(nullptr, table, QString());
+
+        QCOMPARE(Dialogs::texts(Dialogs::Kind::Error), QStringList());
+        const QString text = exportedText(file);
+        // A name column holding digits is no phone column.
+        QVERIFY(text.contains(QStringLiteral("13812345678")));
+        const QStringList stored{"370102199003071234", "11010519491231002X", "88776655"};
+        const QStringList hidden{"370102********1234", "110105********002X", "138****5678",
+                                 "0531-****6655"};
+        for (const QString& value : stored) {
+            QVERIFY2(text.contains(value) != mask, qPrintable(value));
+        }
+        for (const QString& value : hidden) {
+            QVERIFY2(text.contains(value) == mask, qPrintable(value));
+        }
+        if (filterIndex != 5) {
+            QVERIFY(text.startsWith(QStringLiteral("姓名\n身份证号\n联系电话\n")));
+        }
+        const QStringList info = Dialogs::texts(Dialogs::Kind::Info);
+        QCOMPARE(info.size(), 1);
+        QVERIFY(info[0].startsWith(QStringLiteral("导出数据成功")));
+        QCOMPARE(info[0].contains(QStringLiteral("身份证号和电话已隐藏中间位")), mask);
+        // The dialogs are the same with the setting on: the save dialog, then the message.
+        QCOMPARE(Dialogs::records().size(), 2);
+        QCOMPARE(Dialogs::records().first().kind, Dialogs::Kind::SaveFile);
     }
 
     void cancelledDialogWritesNothing() {
