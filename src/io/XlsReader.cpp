@@ -46,10 +46,16 @@ XlsReader::XlsReader(const QString& path) : m_info(path) {
             throw AppError(
                 QStringLiteral("这是Excel 95或更早版本的工作簿，不能直接导入。请在Excel或WPS中"
                                "另存为“Excel 97-2003工作簿（.xls）”或“.xlsx”后再导入。"));
-        case XlsWorkbookInfo::Problem::LongString:
+        case XlsWorkbookInfo::Problem::LongString: {
+            const QString where = m_info.longStringCell().isEmpty()
+                                      ? QStringLiteral("工作簿中")
+                                      : QStringLiteral("工作表“%1”的单元格%2中")
+                                            .arg(m_info.longStringSheet(), m_info.longStringCell());
             throw AppError(
-                QStringLiteral("工作簿中有很长的文字（一个单元格超过约4000个汉字），不能直接导入。"
-                               "请在Excel或WPS中另存为“.xlsx”后再导入。"));
+                where + QStringLiteral("有很长的文字（一个单元格超过约4000个汉字），整个工作簿都"
+                                       "无法读取，没有导入任何数据。请在Excel或WPS中缩短该单元格，"
+                                       "或另存为“.xlsx”后再导入。"));
+        }
         case XlsWorkbookInfo::Problem::TooLarge:
             throw AppError(QStringLiteral("工作簿过大，无法导入，请分成几个文件。"));
         case XlsWorkbookInfo::Problem::Damaged:

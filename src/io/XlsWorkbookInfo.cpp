@@ -1,6 +1,9 @@
 #include "io/XlsWorkbookInfo.h"
 
+#include "io/SheetRow.h"
+
 #include <QFile>
+#include <QSet>
 #include <QtEndian>
 
 namespace tessaly {
@@ -218,9 +221,6 @@ class SstCheck {
 public:
     SstCheck(const QByteArray& book, const QList<Record>& parts) : m_book(book), m_parts(parts) {}
 
-    // Returned by count() for a table FreeXL cannot read although it is sound.
-    static constexpr qint64 kTooLongForFreeXl = -2;
-
     // The number of strings, or -1 when the table does not hold what it declares.
     qint64 count() {
         quint32 total = 0;
@@ -247,15 +247,14 @@ public:
             // record when the string goes on (any text over about 8,000 bytes), and expects the
             // string's formatting data within the record where its characters end.
             int continued = 0;
+            bool tooLong = false;
             for (int left = chars; left > 0;) {
                 if (m_at == m_parts[m_part].length) {
                     // Characters go on in the next CONTINUE with a flags byte of their own.
                     if (!nextPart() || !u8(&flags)) {
                         return -1;
                     }
-                    if (++continued > 1) {
-                        return kTooLongForFreeXl;
-                    }
+                    tooLong = tooLong || ++continued > 1;
                     wide = flags & 0x01;
                 }
                 const int size = wide ? 2 : 1;
@@ -268,14 +267,23 @@ public:
             }
             const qint64 extra = qint64(runs) * 4 + ext;
             if (extra > 0 && extra > m_parts[m_part].length - m_at) {
-                return m_part + 1 < m_parts.size() ? kTooLongForFreeXl : -1;
+                if (m_part + 1 >= m_parts.size()) {
+                    return -1;
+                }
+                tooLong = true;
             }
             if (!skip(extra)) {
                 return -1;
             }
+            if (tooLong) {
+                m_tooLong.insert(i);
+            }
         }
         return unique;
     }
+
+    // The strings FreeXL would read past their records, by their index in the table.
+    const QSet<quint32>& tooLong() const { return m_tooLong; }
 
 private:
     bool nextPart() {
@@ -330,6 +338,7 @@ private:
     const QList<Record>& m_parts;
     qsizetype m_part = 0;
     int m_at = 0;
+    QSet<quint32> m_tooLong;
 };
 
 }  // namespace
@@ -406,6 +415,8 @@ void XlsWorkbookInfo::parse(const QByteArray& file) {
         quint32 offset;
     };
     QList<Sheet> sheets;
+    QString sheet;  // of the substream being read
+    QSet<quint32> tooLong;
     qint64 strings = 0;
     qint64 cells = 0;
     quint32 rows = 0;  // dimension of the current substream
@@ -428,6 +439,14 @@ void XlsWorkbookInfo::parse(const QByteArray& file) {
         switch (r.type) {
             case kBof:
                 if (i > 0) {
+                    if (outer.isEmpty()) {
+                        sheet.clear();
+                        for (const Sheet& s : std::as_const(sheets)) {
+                            if (qsizetype(s.offset) + 4 == d) {
+                                sheet = s.name;
+                            }
+                        }
+                    }
                     outer.append({rows, columns, dimension});
                 }
                 dimension = false;
@@ -464,12 +483,10 @@ void XlsWorkbookInfo::parse(const QByteArray& file) {
                 for (qsizetype k = i + 1; k < records.size() && records[k].type == kContinue; ++k) {
                     parts.append(records[k]);
                 }
-                strings = SstCheck(book, parts).count();
-                if (strings == SstCheck::kTooLongForFreeXl) {
-                    m_problem = Problem::LongString;
-                    return;
-                }
+                SstCheck check(book, parts);
+                strings = check.count();
                 fits = strings >= 0;
+                tooLong = check.tooLong();
                 break;
             }
             case kDimension:
@@ -489,6 +506,11 @@ void XlsWorkbookInfo::parse(const QByteArray& file) {
                 break;
             case kLabelSst:
                 fits = cellFits(10, u16(d + 2)) && u32(d + 6) < strings;
+                if (fits && m_longStringCell.isEmpty() && tooLong.contains(u32(d + 6))) {
+                    m_longStringSheet = sheet;
+                    m_longStringCell =
+                        SheetRow::columnName(u16(d + 2)) + QString::number(u16(d) + 1);
+                }
                 break;
             case kString:
                 // A long formula result may go on in CONTINUE records.
@@ -530,6 +552,10 @@ void XlsWorkbookInfo::parse(const QByteArray& file) {
     }
     if (cells > kMaxCells) {
         m_problem = Problem::TooLarge;
+        return;
+    }
+    if (!tooLong.isEmpty()) {
+        m_problem = Problem::LongString;
         return;
     }
     m_problem = Problem::None;

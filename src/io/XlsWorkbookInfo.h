@@ -29,12 +29,18 @@ public:
     Problem problem() const { return m_problem; }
     // The sheet's merged ranges covering more than one row.
     QList<MergeFill::Range> merges(const QString& sheet) const { return m_merges.value(sheet); }
+    // For LongString: the sheet and cell ("B5") of the first cell showing such a string, empty
+    // when no cell does.
+    QString longStringSheet() const { return m_longStringSheet; }
+    QString longStringCell() const { return m_longStringCell; }
 
 private:
     void parse(const QByteArray& file);
 
     Problem m_problem = Problem::Damaged;
     QHash<QString, QList<MergeFill::Range>> m_merges;
+    QString m_longStringSheet;
+    QString m_longStringCell;
 };
 
 }  // namespace tessaly

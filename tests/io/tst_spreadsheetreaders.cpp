@@ -671,19 +671,29 @@ void TestSpreadsheetReaders::badInput_data() {
     QTest::newRow("zip that is no workbook")
         << QStringLiteral("x.xlsx") << QByteArray("PK\x03\x04garbage", 11)
         << QStringLiteral("不是有效的Excel工作簿");
-    // FreeXL reads a text from its record and one more: a longer one fails the whole workbook.
-    {
+    // FreeXL reads a text from its record and one more: a longer one fails the whole workbook,
+    // so the clerk is told where it is.
+    const struct {
+        const char* name;
+        int row;
+        const char* where;
+    } longCells[] = {
+        {".xls cell longer than FreeXL reads", 1, "工作表“Sheet1”的单元格B3中有很长的文字"},
+        {".xls long cell on the second sheet", XlsWriter::kRowsPerSheet + 1,
+         "工作表“Sheet2”的单元格B3中有很长的文字"},
+    };
+    for (const auto& c : longCells) {
         QTemporaryDir dir;
         ExportTable table;
         table.headers = QStringList{QStringLiteral("姓名"), QStringLiteral("备注")};
-        table.rowCount = 2;
-        table.cell = [](int row, int col) {
-            return row == 1 && col == 1 ? QString(9000, u'长') : QStringLiteral("短");
+        table.rowCount = c.row + 2;
+        table.cell = [&c](int row, int col) {
+            return row == c.row && col == 1 ? QString(9000, u'长') : QStringLiteral("短");
         };
         const QString path = dir.filePath(QStringLiteral("long.xls"));
         QVERIFY(XlsWriter().write(table, path, {}));
-        QTest::newRow(".xls cell longer than FreeXL reads")
-            << QStringLiteral("x.xls") << fileBytes(path) << QStringLiteral("工作簿中有很长的文字");
+        QTest::newRow(c.name) << QStringLiteral("x.xls") << fileBytes(path)
+                              << QString::fromUtf8(c.where);
     }
     QTest::newRow("binary named .xls")
         << QStringLiteral("x.xls") << QByteArray("\x01\x02\x03xyz", 6)

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "data/PeopleColumns.h"
+#include "io/XlsWriter.h"
 #include "people/SpreadsheetImport.h"
 
 #include <QComboBox>
@@ -178,29 +179,48 @@ void TestSpreadsheetImport::identityColumnLeftOutIsWarned() {
 }
 
 void TestSpreadsheetImport::failuresAreShown_data() {
-    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("fields");
     QTest::addColumn<QString>("message");
 
     const QString fields = QString::fromUtf8(kImportFields);
     QTest::newRow("sheet without a matching header")
-        << QByteArray("甲,乙\n1,2\n") << fields << QStringLiteral("没有找到表头");
-    QTest::newRow("damaged file") << QByteArray("姓名\n\"张三") << fields
+        << "in.csv" << QByteArray("甲,乙\n1,2\n") << fields << QStringLiteral("没有找到表头");
+    QTest::newRow("damaged file") << "in.csv" << QByteArray("姓名\n\"张三") << fields
                                   << QStringLiteral("引号没有结束");
     QTest::newRow("field that main does not have")
-        << QByteArray("姓名\n张三\n") << fields + QStringLiteral(",xyz1")
+        << "in.csv" << QByteArray("姓名\n张三\n") << fields + QStringLiteral(",xyz1")
         << QStringLiteral("没有“xyz1”这一栏");
+    // Good rows around one text too long for the .xls reader: none of them goes in.
+    QTemporaryDir dir;
+    ExportTable table;
+    table.headers = QStringList{"单位或组楼号", "姓名", "备注"};
+    table.rowCount = 3;
+    table.cell = [](int row, int col) {
+        return row == 1 && col == 2
+                   ? QString(9000, u'长')
+                   : QStringList{"1栋", QStringLiteral("居民%1").arg(row), ""}[col];
+    };
+    const QString path = dir.filePath(QStringLiteral("long.xls"));
+    QVERIFY(XlsWriter().write(table, path, {}));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QTest::newRow(".xls with a text too long to read")
+        << "in.xls" << file.readAll() << fields
+        << QStringLiteral("工作表“Sheet1”的单元格C3中有很长的文字");
 }
 
 void TestSpreadsheetImport::failuresAreShown() {
-    QFETCH(QByteArray, csv);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
     QFETCH(QString, fields);
     QFETCH(QString, message);
 
     test::TempAppFolder app;
     auto cn = test::makeSqlCipherDatabase();
-    app.writeFile(QStringLiteral("temp/in.csv"), csv);
-    Dialogs::setNextFileName(app.file(QStringLiteral("temp/in.csv")));
+    app.writeFile(QStringLiteral("temp/") + name, bytes);
+    Dialogs::setNextFileName(app.file(QStringLiteral("temp/") + name));
     Dialogs::setNextModal([](QDialog* d) { click(d, "btnImportStart"); });
     QString captions = test::importCaptions().join(',');
     if (fields.endsWith(QLatin1String(",xyz1"))) {
