@@ -134,6 +134,10 @@ void sendMouse(QWidget* target, QEvent::Type type, QPoint local, Qt::MouseButton
 // Press at a point of the marker, optionally drag it by an offset, release over it.
 void pressMoveRelease(QWidget* marker, Qt::MouseButton button, QPoint offset,
                       Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// The text of each page of a PDF file as pdftotext lays it out, every run of blanks and line
+// breaks (ideographic spaces too) made one blank; empty with *skipReason set when pdftotext is
+// not installed, one line saying why when it cannot read the file.
+QStringList pdfPages(const QString& path, QString* skipReason);
 }  // namespace tessaly::test
 
 // Like QTEST_MAIN, with the application's error handling and scripted dialogs.
@@ -149,6 +153,16 @@ void pressMoveRelease(QWidget* marker, Qt::MouseButton button, QPoint offset,
 #else
 #define TESSALY_TEST_MAIN(TestObject) QTEST_GUILESS_MAIN(TestObject)
 #endif
+
+// The pages of a PDF file into var, or skips (under CI fails) the test without pdftotext.
+#define TESSALY_PDF_PAGES(var, path)                                     \
+    QString var##Skip;                                                   \
+    const QStringList var = tessaly::test::pdfPages((path), &var##Skip); \
+    if (var.isEmpty()) {                                                 \
+        if (qEnvironmentVariable("CI") == QLatin1String("true"))         \
+            QFAIL(qPrintable(var##Skip));                                \
+        QSKIP(qPrintable(var##Skip));                                    \
+    }
 
 // Mounts a SmallDisk of the given size as var, or skips the test.
 #define TESSALY_SMALL_DISK(var, kilobytes)   \

@@ -2,16 +2,22 @@
 
 #include "app/TFMain.h"
 #include "core/AppState.h"
+#include "core/ConfigIni.h"
 #include "core/Text.h"
 #include "data/DataModule.h"
 #include "data/Statements.h"
+#include "people/GridPrinter.h"
 #include "people/HouseholdGridView.h"
 #include "people/HouseholdLayout.h"
 #include "people/RegisterPage.h"
+#include "ui/Icons.h"
+#include "ui/Named.h"
 #include "ui/PageControl.h"
 #include "ui/PictureBox.h"
 #include "ui/SharedRoutines.h"
 
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -28,12 +34,33 @@ HouseholdGrid::HouseholdGrid(TFMain& main) : QObject(&main), m_main(main) {
     ScrollBox3->viewport()->setAutoFillBackground(true);
     m_view = new HouseholdGridView;
     ScrollBox3->setWidget(m_view);
+
+    PanelGridTools = named(new QWidget(m_main.sheet_bmp5), QStringLiteral("PanelGridTools"));
+    PanelGridTools->setFixedHeight(33);
+    PanelGridTools->setAutoFillBackground(true);
+    QPalette grey = PanelGridTools->palette();
+    grey.setColor(QPalette::Window, QColor(236, 237, 239));
+    PanelGridTools->setPalette(grey);
+    auto* tools = new QHBoxLayout(PanelGridTools);
+    tools->setContentsMargins(6, 1, 2, 1);
+    tools->addStretch(1);
+    BtnGridPrint = named(new QPushButton(QStringLiteral("打印"), PanelGridTools),
+                         QStringLiteral("BtnGridPrint"));
+    BtnGridPrint->setFixedSize(70, 31);
+    BtnGridPrint->setIcon(Icons::tool("print"));
+    BtnGridPrint->setAutoDefault(false);
+    tools->addWidget(BtnGridPrint);
+
     auto* layout = new QVBoxLayout(m_main.sheet_bmp5);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(PanelGridTools);
     layout->addWidget(ScrollBox3);
 
     connect(m_main.Image4, &PictureBox::clicked, this, &HouseholdGrid::Image4Click);
     connect(m_view, &HouseholdGridView::labelPressed, this, &HouseholdGrid::onLabelPressed);
+    connect(BtnGridPrint, &QPushButton::clicked, this,
+            [this] { reportErrors([this] { BtnGridPrintClick(); }); });
 }
 
 void HouseholdGrid::Image4Click() {
@@ -49,6 +76,8 @@ void HouseholdGrid::BuildHouseholdGrid() {
     ScrollBox3->hide();
     m_view->setElements({});
     m_residents.clear();
+    m_builtRows = 0;
+    m_builtCols = 0;
     m_main.GridMargin = 10;
     m_main.CellWidth = 100;
     ReadGridSize();
@@ -56,6 +85,9 @@ void HouseholdGrid::BuildHouseholdGrid() {
     if (m_main.GridRows > 1 && m_main.GridCols > 1) {
         ReadResidents();
     }
+    m_builtBuilding = m_main.CurBuilding;
+    m_builtRows = m_main.GridRows;
+    m_builtCols = m_main.GridCols;
     m_view->setElements(HouseholdLayout::compute(
         m_main.CurBuilding, m_main.GridRows, m_main.GridCols, m_main.CellWidth, m_main.GridMargin,
         [this](const QString& key) { return ResidentOfRoom(key); }));
@@ -122,6 +154,34 @@ void HouseholdGrid::Label3MouseDown(const HouseholdElement& label, Qt::MouseButt
     m_main.CurResident = label.text;
     m_main.people->ShowHousehold();
     m_main.pc1->setActivePageIndex(6);
+}
+
+void HouseholdGrid::BtnGridPrintClick() {
+    if (m_builtRows <= 1 || m_builtCols <= 1) {
+        ShowInfo(QStringLiteral("没有可打印的住户，请先点击楼栋实景图列出住户。"));
+        return;
+    }
+    const int floors = m_builtRows - 1;
+    const int rooms = m_builtCols - 1;
+    ExportTable table;
+    table.headers << QStringLiteral("楼层");
+    for (int room = 1; room <= rooms; ++room) {
+        table.headers << QStringLiteral("%1房间").arg(room);
+    }
+    table.rowCount = floors;
+    table.cell = [this](int row, int col) {
+        if (col == 0) {
+            return QStringLiteral("%1楼").arg(row + 1);
+        }
+        const QString key = HouseholdLayout::roomKey(row + 1, col);
+        const QString name = ResidentOfRoom(key);
+        return key + u'\n' + (TrimBlanks(name).isEmpty() ? QStringLiteral("空") : name);
+    };
+    GridPrinter::print(
+        &m_main, QStringLiteral("住户列表"),
+        m_main.ConfigIni->readString(QStringLiteral("area"), QStringLiteral("c4")),
+        QStringLiteral("楼栋：%1（%2层，每层%3户）").arg(m_builtBuilding).arg(floors).arg(rooms),
+        table, 1);
 }
 
 void HouseholdGrid::onLabelPressed(int elementIndex, Qt::MouseButton button,

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 
+class QPushButton;
 class QScrollArea;
 
 namespace tessaly {
@@ -32,7 +33,11 @@ public:
     // x and y are in the label's coordinates.
     void Label3MouseDown(const HouseholdElement& label, Qt::MouseButton button,
                          Qt::KeyboardModifiers shift, int x, int y);
+    // Prints the grid last built: a row per floor, each room with its key and resident.
+    void BtnGridPrintClick();
 
+    QWidget* PanelGridTools = nullptr;
+    QPushButton* BtnGridPrint = nullptr;
     QScrollArea* ScrollBox3 = nullptr;
     HouseholdGridView* view() const { return m_view; }
 
@@ -43,6 +48,10 @@ private:
     TFMain& m_main;
     HouseholdGridView* m_view = nullptr;
     QHash<QString, QString> m_residents;
+    // The building of the grid on view and its size, which later navigation leaves alone.
+    QString m_builtBuilding;
+    int m_builtRows = 0;
+    int m_builtCols = 0;
 };
 
 }  // namespace tessaly

@@ -2,14 +2,17 @@
 
 #include "app/TFMain.h"
 #include "core/AppState.h"
+#include "core/ConfigIni.h"
 #include "core/ImagePath.h"
 #include "core/Text.h"
 #include "data/DataModule.h"
 #include "data/Dataset.h"
 #include "data/PeopleColumns.h"
+#include "data/ResultSet.h"
 #include "data/Statements.h"
 #include "people/DataGrid.h"
 #include "people/GridExporter.h"
+#include "people/GridPrinter.h"
 #include "people/IdentityCheckWindow.h"
 #include "people/PeopleGridColumns.h"
 #include "people/PersonHistoryDialog.h"
@@ -96,6 +99,7 @@ void RegisterPage::buildControls() {
     BtnMainEdit = button(QStringLiteral("BtnMainEdit"), QStringLiteral("编辑"), "edit");
     BtnMainDelete = button(QStringLiteral("BtnMainDelete"), QStringLiteral("删除"), "delete");
     BtnMainExport = button(QStringLiteral("BtnMainExport"), QStringLiteral("导出"), "export");
+    BtnMainPrint = button(QStringLiteral("BtnMainPrint"), QStringLiteral("打印"), "print");
     column->addWidget(Panel16);
 
     DBGridEh1 = named(new DataGrid(page), QStringLiteral("DBGridEh1"));
@@ -131,6 +135,7 @@ void RegisterPage::buildControls() {
     connect(BtnMainEdit, &QPushButton::clicked, this, handler(&RegisterPage::BtnMainEditClick));
     connect(BtnMainDelete, &QPushButton::clicked, this, handler(&RegisterPage::BtnMainDeleteClick));
     connect(BtnMainExport, &QPushButton::clicked, this, handler(&RegisterPage::BtnMainExportClick));
+    connect(BtnMainPrint, &QPushButton::clicked, this, handler(&RegisterPage::BtnMainPrintClick));
     connect(Edit4, &QLineEdit::textChanged, this, handler(&RegisterPage::Edit4Change));
     connect(MenuItem2, &QAction::triggered, this, handler(&RegisterPage::MenuItem2Click));
     connect(MenuItemHistory, &QAction::triggered, this,
@@ -150,6 +155,7 @@ void RegisterPage::ShowHousehold() {
     ADOQPeople->setSql(sql::selectHousehold + statusFilter(), {m_main.CurBuilding, m_main.CurRoom});
     ADOQPeople->open();
     m_view = View::Household;
+    m_subject = QStringLiteral("楼栋：%1　房号：%2").arg(m_main.CurBuilding, m_main.CurRoom);
     FillSearchColumns();
 }
 
@@ -198,6 +204,7 @@ void RegisterPage::Edit4Change() {
         sql::searchPeople(field, ADOQPeople->connection()->dialect()) + statusFilter(), {pattern});
     ADOQPeople->open();
     m_view = View::Search;
+    m_subject = QStringLiteral("搜索：%1含“%2”").arg(title, TrimBlanks(Edit4->text()));
 }
 
 QString RegisterPage::statusFilter() const {
@@ -277,6 +284,36 @@ void RegisterPage::BtnMainDeleteClick() {
 
 void RegisterPage::BtnMainExportClick() {
     ExportGrid(&m_main, DBGridEh1->exportTable(), QString());
+}
+
+void RegisterPage::BtnMainPrintClick() {
+    if (!ADOQPeople->isActive()) {
+        ShowInfo(QStringLiteral("没有可打印的人员，请先列出住户或搜索。"));
+        return;
+    }
+    // The whole result as stored, also the rows the grid has not read yet.
+    const auto people =
+        std::make_shared<ResultSet>(m_main.dm().cn->query(ADOQPeople->sql(), ADOQPeople->params()));
+    if (people->rowCount() == 0) {
+        ShowInfo(QStringLiteral("没有可打印的人员。"));
+        return;
+    }
+    ExportTable table;
+    QList<int> sources;
+    for (const GridColumn& c : DBGridEh1->columns()) {
+        table.headers << c.title;
+        table.masks << peopleFieldMask(c.field);
+        sources << people->columnIndex(c.field);
+    }
+    table.rowCount = people->rowCount();
+    table.cell = [people, sources](int row, int col) {
+        const int source = sources.value(col, -1);
+        return source < 0 ? QString() : people->text(row, source);
+    };
+    const QString subject = m_view == View::None ? QString() : m_subject;
+    GridPrinter::print(&m_main, QStringLiteral("人口信息"),
+                       m_main.ConfigIni->readString(QStringLiteral("area"), QStringLiteral("c4")),
+                       subject, table);
 }
 
 void RegisterPage::MenuItemHistoryClick() {

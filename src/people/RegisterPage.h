@@ -33,6 +33,8 @@ public:
     void BtnMainEditClick();
     void BtnMainDeleteClick();
     void BtnMainExportClick();
+    // Prints the current result, read afresh with the list's statement.
+    void BtnMainPrintClick();
     void Edit4Change();
     void MenuItem2Click();
     // The current person's changes.
@@ -56,6 +58,7 @@ public:
     QPushButton* BtnMainEdit = nullptr;
     QPushButton* BtnMainDelete = nullptr;
     QPushButton* BtnMainExport = nullptr;
+    QPushButton* BtnMainPrint = nullptr;
     DataGrid* DBGridEh1 = nullptr;
     QMenu* PopupMenu3 = nullptr;
     QAction* MenuItem2 = nullptr;
@@ -79,6 +82,8 @@ private:
 
     enum class View { None, Household, Search };
     View m_view = View::None;
+    // What the list shows, for the printed header.
+    QString m_subject;
 
     TFMain& m_main;
 };

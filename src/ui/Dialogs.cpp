@@ -1,6 +1,8 @@
 #include "ui/Dialogs.h"
 
 #include "core/AppState.h"
+#include "core/Errors.h"
+#include "core/PrivateFiles.h"
 #include "core/TextCodec.h"
 
 #include <QAbstractButton>
@@ -10,6 +12,8 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QQueue>
 #include <QUrl>
 
@@ -55,6 +59,13 @@ QStringList qtFilters(const QString& filter) {
         out << QStringLiteral("%1 (%2)").arg(parts[i], parts[i + 1]);
     }
     return out;
+}
+
+// A printout saved as a file holds the register like an export: readable by its owner only.
+void keepPrivate(const QPrinter& printer) {
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        privatefiles::restrict(printer.outputFileName());
+    }
 }
 
 }  // namespace
@@ -188,6 +199,45 @@ int Dialogs::exec(QDialog* dialog) {
         return QDialog::Rejected;
     }
     return dialog->result();
+}
+
+bool Dialogs::print(QWidget* parent, const QString& title,
+                    const std::function<void(QPrinter&)>& paint) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(title);
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape,
+                                      QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
+    if (isScripted()) {
+        record(Kind::Print, title);
+        if (script().fileNames.isEmpty()) {
+            return false;
+        }
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(script().fileNames.dequeue().first);
+        paint(printer);
+        keepPrivate(printer);
+        return true;
+    }
+    QPrintPreviewDialog preview(&printer, parent ? parent : activeParent());
+    preview.setWindowTitle(title);
+    preview.resize(1000, 720);
+    // The preview asks again whenever the clerk changes the layout; an error is shown there and
+    // never thrown through Qt's signal.
+    QObject::connect(
+        &preview, &QPrintPreviewDialog::paintRequested, &preview, [&paint](QPrinter* target) {
+            try {
+                paint(*target);
+            } catch (const std::exception& e) {
+                const auto* app = dynamic_cast<const AppError*>(&e);
+                error(app ? app->message()
+                          : QStringLiteral("打印失败：") + QString::fromLocal8Bit(e.what()));
+            }
+        });
+    const bool printed = preview.exec() == QDialog::Accepted;
+    if (printed) {
+        keepPrivate(printer);
+    }
+    return printed;
 }
 
 QDateTime Dialogs::now() {

@@ -6,6 +6,7 @@
 #include <functional>
 
 class QDialog;
+class QPrinter;
 class QWidget;
 
 namespace tessaly {
@@ -23,7 +24,8 @@ public:
         OpenFile,
         OpenFolder,
         OpenExternal,
-        Modal
+        Modal,
+        Print
     };
     struct Record {
         Kind kind;
@@ -50,6 +52,11 @@ public:
     static void openExternal(const QString& pathOrUrl);
     // Runs a dialog modally and returns its result code.
     static int exec(QDialog* dialog);
+    // The print preview of a document that paint draws on the printer it is given (A4
+    // landscape), from which the clerk prints it or saves it as PDF. Scripted: printed as PDF to
+    // the file of setNextFileName, or cancelled when none is queued. Whether it was printed.
+    static bool print(QWidget* parent, const QString& title,
+                      const std::function<void(QPrinter&)>& paint);
     static QDateTime now();
 
     // --- scripted mode for tests ---

@@ -1,0 +1,55 @@
+#include "people/GridPrinter.h"
+
+#include "core/AppSettings.h"
+#include "ui/Dialogs.h"
+#include "ui/SharedRoutines.h"
+#include "ui/TablePrinter.h"
+
+#include <QStringList>
+
+namespace tessaly {
+
+namespace {
+
+bool hidesSomething(const ExportTable& table) {
+    for (const Masking::Kind kind : table.masks) {
+        if (kind != Masking::Kind::None) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+QString GridPrinter::headerLine(const QString& community, const QString& subject, const QDate& day,
+                                bool masked) {
+    QStringList parts;
+    if (!community.isEmpty()) {
+        parts << QStringLiteral("社区：") + community;
+    }
+    if (!subject.isEmpty()) {
+        parts << subject;
+    }
+    parts << QStringLiteral("打印日期：") + day.toString(Qt::ISODate);
+    if (masked) {
+        parts << QStringLiteral("身份证号和电话已隐藏中间位");
+    }
+    return parts.join(QStringLiteral("　"));
+}
+
+bool GridPrinter::print(QWidget* parent, const QString& title, const QString& community,
+                        const QString& subject, const ExportTable& table, int repeatedColumns) {
+    if (table.rowCount > kConfirmRows &&
+        !AskConfirm(QStringLiteral("共有%1条记录要打印，确定吗？").arg(table.rowCount),
+                    QStringLiteral("提醒"))) {
+        return false;
+    }
+    const bool masked = AppSettings::maskOutput() && hidesSomething(table);
+    const TablePrinter pages(masked ? table.masked() : table, title,
+                             {headerLine(community, subject, Dialogs::now().date(), masked)},
+                             repeatedColumns);
+    return Dialogs::print(parent, title, [&pages](QPrinter& printer) { pages.paint(printer); });
+}
+
+}  // namespace tessaly
