@@ -3,10 +3,10 @@
 // everyone. Each change of Edit4 is timed until the grid painted first, its longest turn of the
 // event loop (how long the window could not paint) and until the rows asked for were read and
 // painted, beside the floor measured in the same run: the same statement on a second
-// connection (its first 50 rows, or its whole result for the one person at the end).
+// connection (its first 50 rows and its whole result); the ratios are the rows painted over
+// each.
 // Usage: bench_search KIND PEOPLE [RUNS]   KIND is MDB or SQL (TESSALY_BENCH_PG: conninfo).
 // Run it on a display (xcb under Xvfb) for figures that include the flush.
-#include "BenchTable.h"
 #include "BenchTiming.h"
 #include "app/TFMain.h"
 #include "app/TessalyApplication.h"
@@ -234,7 +234,7 @@ int main(int argc, char** argv) {
             page.MainCombo->setCurrentIndex(page.MainCombo->findText(title));
         };
         auto run = [&](const char* path, const QString& field, const QString& before,
-                       const QString& after, bool wholeFloor, const QString& goal) {
+                       const QString& after) {
             std::vector<Keystroke> keys;
             for (int i = 0; i < runs; ++i) {
                 keys.push_back(change(before, after));
@@ -250,40 +250,27 @@ int main(int argc, char** argv) {
             const Figure paint = figure(&Keystroke::firstPaint);
             const Figure turn = figure(&Keystroke::longestTurn);
             const Figure done = figure(&Keystroke::settled);
-            const Figure floor = measure(runs, [&] { return floorOf(field, after, wholeFloor); });
+            const Figure first = measure(runs, [&] { return floorOf(field, after, false); });
+            const Figure whole =
+                measure(std::min(runs, 3), [&] { return floorOf(field, after, true); });
             std::printf(
-                "%-4s %8d  %-30s first paint %7.1f ms [%6.1f-%6.1f]  longest turn %6.1f ms "
-                "[%5.1f-%5.1f]  rows painted %7.1f ms [%6.1f-%6.1f]  floor (%s) %7.2f ms "
-                "[%6.2f-%6.2f]  ratio %6.2fx\n",
+                "%-4s %8d  %-24s first paint %7.1f [%6.1f-%6.1f]  longest turn %5.1f "
+                "[%5.1f-%5.1f]  rows painted %7.1f [%6.1f-%6.1f]  floor 50 rows %6.2f "
+                "[%5.2f-%6.2f] whole %7.1f [%6.1f-%6.1f]  ratio %5.1fx / %4.2fx (ms)\n",
                 qPrintable(kind), peopleCount, path, paint.median, paint.low, paint.high,
-                turn.median, turn.low, turn.high, done.median, done.low, done.high,
-                wholeFloor ? "whole" : "50 rows", floor.median, floor.low, floor.high,
-                done.median / floor.median);
-            bench::tableRow(QString::fromUtf8(path) + QStringLiteral(", rows painted"), kind,
-                            peopleCount,
-                            bench::shown({done.median, done.low, done.high}, "ms", 1) +
-                                QStringLiteral("; first paint %1 ms, longest turn %2 ms")
-                                    .arg(paint.median, 0, 'f', 1)
-                                    .arg(turn.median, 0, 'f', 1),
-                            QStringLiteral("same statement, %1 ")
-                                    .arg(wholeFloor ? QStringLiteral("whole result")
-                                                    : QStringLiteral("first 50 rows")) +
-                                bench::shown({floor.median, floor.low, floor.high}, "ms", 2),
-                            done.median / floor.median, goal);
+                turn.median, turn.low, turn.high, done.median, done.low, done.high, first.median,
+                first.low, first.high, whole.median, whole.low, whole.high,
+                done.median / first.median, done.median / whole.median);
         };
-        const bool district = peopleCount >= 1000000;
 
         searchBy(QStringLiteral("姓名"));
         run("keystroke 王→王建", QStringLiteral("xm1"), QStringLiteral("王"),
-            QStringLiteral("王建"), false,
-            district ? QStringLiteral("≤ 50 ms") : QStringLiteral("≤ 1.5× the raw scan"));
+            QStringLiteral("王建"));
         // One person at the very end: the whole register is read before the first row shows.
         run("keystroke 欧阳→欧阳末 (last row)", QStringLiteral("xm1"), QStringLiteral("欧阳"),
-            QStringLiteral("欧阳末"), true,
-            QStringLiteral("no frozen window (longest turn ≤ 1 frame)"));
+            QStringLiteral("欧阳末"));
         searchBy(QStringLiteral("单位或组楼号"));
-        run("list all", QStringLiteral("dwhzlh1"), QStringLiteral("无此号"), QString(), false,
-            QStringLiteral("at once (≤ 2× the floor + one frame)"));
+        run("list all", QStringLiteral("dwhzlh1"), QStringLiteral("无此号"), QString());
 
         const Figure repaint = measure(runs, [&] {
             QElapsedTimer t;

@@ -59,12 +59,18 @@ void Dataset::open() {
         throw DbError(QStringLiteral("数据集没有数据库连接"));
     }
     if (m_onDemand && !m_table.isEmpty() && !m_key.isEmpty()) {
-        auto reader = std::make_unique<PagedSelect>(*m_cn, m_sql, m_params, m_table, m_key);
+        m_reader = std::make_unique<PagedSelect>(*m_cn, m_sql, m_params, m_table, m_key, m_span);
         m_rows = ResultSet();
         m_rows.reserve(kFirstRows);
-        reader->fetch(m_rows, kFirstRows, m_budgetMs);
-        if (!reader->atEnd()) {
-            m_reader = std::move(reader);
+        try {
+            m_reader->fetch(m_rows, kFirstRows, m_budgetMs);
+        } catch (...) {
+            dropReader();
+            throw;
+        }
+        if (m_reader->atEnd()) {
+            dropReader();
+        } else {
             m_wanted = kFirstRows - recordCount();
         }
     } else {
@@ -86,7 +92,7 @@ void Dataset::close() {
     if (!isActive()) {
         return;
     }
-    m_reader.reset();
+    dropReader();
     m_readLater->stop();
     m_wanted = 0;
     m_written.clear();
@@ -123,18 +129,25 @@ void Dataset::readRows(int rows, int budgetMs) {
     try {
         m_reader->fetch(m_rows, rows, budgetMs);
     } catch (...) {
-        m_reader.reset();
+        dropReader();
         m_wanted = 0;
         report();
         throw;
     }
     if (m_reader->atEnd()) {
-        m_reader.reset();
+        dropReader();
         m_written.clear();
     }
     report();
     if (!m_reader) {
         m_wanted = 0;
+    }
+}
+
+void Dataset::dropReader() {
+    if (m_reader) {
+        m_span = m_reader->span();
+        m_reader.reset();
     }
 }
 

@@ -137,6 +137,8 @@ private:
     // Reads up to rows more rows within budgetMs and reports them.
     void readRows(int rows, int budgetMs);
     void readRequested();
+    // Ends the reading; the next reader starts with the range size this one found.
+    void dropReader();
     // A row written here while rows are still unread may come again from a later range.
     void rememberWritten(const QVariant& key);
     void dropRowsWrittenHere(int first);
@@ -155,6 +157,7 @@ private:
     bool m_onDemand = false;
     int m_budgetMs = -1;
     int m_wanted = 0;  // rows asked for and not read yet
+    qint64 m_span = PagedSelect::kFirstSpan;
     QTimer* m_readLater;
     State m_state = State::Inactive;
     int m_current = -1;

@@ -7,8 +7,8 @@
 namespace tessaly {
 
 PagedSelect::PagedSelect(Connection& cn, QString sql, Params params, const QString& table,
-                         const QString& key)
-    : m_cn(cn), m_params(std::move(params)), m_key(key) {
+                         const QString& key, qint64 span)
+    : m_cn(cn), m_params(std::move(params)), m_key(key), m_span(std::max<qint64>(span, 64)) {
     // One row of bounds; each subquery is answered from the key's index.
     const ResultSet bounds =
         m_cn.query(QStringLiteral("select (select min(%1) from %2), (select max(%1) from %2)")

@@ -15,15 +15,17 @@ namespace tessaly {
 // it stood when its range was read; rows added after it with higher keys do not come.
 class PagedSelect {
 public:
-    // sql must return the column key of table.
+    // sql must return the column key of table. span is the number of keys the first range
+    // covers: what an earlier reader of the table found to take a few milliseconds.
     PagedSelect(Connection& cn, QString sql, Params params, const QString& table,
-                const QString& key);
+                const QString& key, qint64 span = kFirstSpan);
 
     // Appends up to maxRows rows to rows (which takes the statement's columns if it has
     // none). Stops early before a range that would end after budgetMs; a negative budget
     // reads on until maxRows or the end. At least one range is read per call.
     void fetch(ResultSet& rows, int maxRows, int budgetMs);
     bool atEnd() const { return m_atEnd; }
+    qint64 span() const { return m_span; }
 
     static constexpr qint64 kFirstSpan = 2048;
     // How long one range should take to read.
@@ -36,7 +38,7 @@ private:
     QString m_key;
     qint64 m_after = 0;  // keys up to this one have been read
     qint64 m_last = 0;   // the highest key when the reader was made
-    qint64 m_span = kFirstSpan;
+    qint64 m_span;
     bool m_atEnd = false;
 };
 
