@@ -330,6 +330,39 @@ private Q_SLOTS:
         QCOMPARE(f.cn->query(QStringLiteral("select count(*) from main")).value(0, 0).toInt(), 503);
     }
 
+    // Down on the last row read while the next rows are still being looked for stays there
+    // instead of starting a new record; once they are found it moves on to them.
+    void downWaitsForRowsStillBeingLookedFor() {
+        Fixture f;
+        // Far beyond the first ranges of keys, which the grid may read as it lays out.
+        for (int i = 0; i < 5; ++i) {
+            f.cn->exec(QStringLiteral("insert into main(id, dwhzlh1, xm1) values(?, '2栋', ?)"),
+                       {1000000000 + i, QStringLiteral("张%1").arg(i)});
+        }
+        f.ds.setFetchOnDemand(true);
+        f.ds.setFetchBudget(0);  // one range of keys per turn
+        f.ds.setSql(QStringLiteral("select * from main where xm1 like ?"),
+                    {QStringLiteral("%张%")});
+        f.ds.open();
+        QCOMPARE(f.ds.recordCount(), 1);
+        QVERIFY(f.ds.isReading());
+        f.grid.setFocus();
+        f.grid.setCurrentIndex(f.model()->index(0, 0));
+        QTest::keyClick(&f.grid, Qt::Key_Down);
+        QCOMPARE(f.ds.state(), Dataset::State::Browse);
+        QCOMPARE(f.ds.recordCount(), 1);
+        QCOMPARE(f.grid.currentIndex().row(), 0);
+        while (f.ds.isReading()) {
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(f.model()->rowCount(), 6);
+        QTest::keyClick(&f.grid, Qt::Key_Down);
+        QCOMPARE(f.ds.state(), Dataset::State::Browse);
+        QCOMPARE(f.grid.currentIndex().row(), 1);
+        QCOMPARE(f.ds.recNo(), 1);
+        QCOMPARE(f.cn->query(QStringLiteral("select count(*) from main")).value(0, 0).toInt(), 8);
+    }
+
     void exportTableHoldsEveryRowWithThePendingOne() {
         Fixture f;
         f.ds.append();
