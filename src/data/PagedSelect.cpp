@@ -7,8 +7,8 @@
 namespace tessaly {
 
 PagedSelect::PagedSelect(Connection& cn, QString sql, Params params, const QString& table,
-                         const QString& key, qint64 span)
-    : m_cn(cn), m_params(std::move(params)), m_key(key), m_span(std::max<qint64>(span, 64)) {
+                         const QString& key, qint64 learnedSpan)
+    : m_cn(cn), m_params(std::move(params)), m_key(key), m_learnedSpan(learnedSpan) {
     // One row of bounds; each subquery is answered from the key's index.
     const ResultSet bounds =
         m_cn.query(QStringLiteral("select (select min(%1) from %2), (select max(%1) from %2)")
@@ -52,13 +52,17 @@ void PagedSelect::fetch(ResultSet& rows, int maxRows, int budgetMs) {
         }
         m_atEnd = m_after >= m_last;
         qint64 next = ns;
-        if (ns < kRangeNs / 2 && wanted > 0) {
+        if (m_learnedSpan > m_span * 2 && wanted > 0) {
+            next = kRangeNs;  // what the learned size was found to take
+            m_span = m_learnedSpan;
+        } else if (ns < kRangeNs / 2 && wanted > 0) {
             m_span = std::min(m_span * 2, std::numeric_limits<qint64>::max() / 4);
             next = ns * 2;
         } else if (ns > kRangeNs * 2) {
             m_span = std::max<qint64>(m_span / 2, 64);
             next = ns / 2;
         }
+        m_learnedSpan = 0;
         // Another range only if it should still end within the budget.
         if (budgetMs >= 0 && spent.nsecsElapsed() + next > qint64(budgetMs) * 1'000'000) {
             break;

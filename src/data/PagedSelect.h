@@ -15,10 +15,12 @@ namespace tessaly {
 // it stood when its range was read; rows added after it with higher keys do not come.
 class PagedSelect {
 public:
-    // sql must return the column key of table. span is the number of keys the first range
-    // covers: what an earlier reader of the table found to take a few milliseconds.
+    // sql must return the column key of table. learnedSpan is what an earlier reader of the
+    // table found a range may cover in a few milliseconds: the second range starts there. The
+    // first is small whatever it is, since the server may read a range whole before its
+    // first rows.
     PagedSelect(Connection& cn, QString sql, Params params, const QString& table,
-                const QString& key, qint64 span = kFirstSpan);
+                const QString& key, qint64 learnedSpan = kFirstSpan);
 
     // Appends up to maxRows rows to rows (which takes the statement's columns if it has
     // none). Stops early before a range that would end after budgetMs; a negative budget
@@ -38,7 +40,8 @@ private:
     QString m_key;
     qint64 m_after = 0;  // keys up to this one have been read
     qint64 m_last = 0;   // the highest key when the reader was made
-    qint64 m_span;
+    qint64 m_span = kFirstSpan;
+    qint64 m_learnedSpan;
     bool m_atEnd = false;
 };
 
