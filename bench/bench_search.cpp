@@ -7,6 +7,7 @@
 // each.
 // Usage: bench_search KIND PEOPLE [RUNS]   KIND is MDB or SQL (TESSALY_BENCH_PG: conninfo).
 // Run it on a display (xcb under Xvfb) for figures that include the flush.
+#include "BenchTable.h"
 #include "BenchTiming.h"
 #include "app/TFMain.h"
 #include "app/TessalyApplication.h"
@@ -233,8 +234,10 @@ int main(int argc, char** argv) {
         auto searchBy = [&page](const QString& title) {
             page.MainCombo->setCurrentIndex(page.MainCombo->findText(title));
         };
+        // The summary table's ratio is over the floor its goal names: the whole statement for
+        // a keystroke, the first 50 rows for listing everyone.
         auto run = [&](const char* path, const QString& field, const QString& before,
-                       const QString& after) {
+                       const QString& after, bool overWhole, const QString& goal) {
             std::vector<Keystroke> keys;
             for (int i = 0; i < runs; ++i) {
                 keys.push_back(change(before, after));
@@ -261,16 +264,32 @@ int main(int argc, char** argv) {
                 turn.median, turn.low, turn.high, done.median, done.low, done.high, first.median,
                 first.low, first.high, whole.median, whole.low, whole.high,
                 done.median / first.median, done.median / whole.median);
+            const Figure& floor = overWhole ? whole : first;
+            bench::tableRow(QString::fromUtf8(path) + QStringLiteral(", rows painted"), kind,
+                            peopleCount,
+                            bench::shown({done.median, done.low, done.high}, "ms", 1) +
+                                QStringLiteral("; first paint %1 ms, longest turn %2 ms")
+                                    .arg(paint.median, 0, 'f', 1)
+                                    .arg(turn.median, 0, 'f', 1),
+                            QStringLiteral("same statement, %1 ")
+                                    .arg(overWhole ? QStringLiteral("whole result")
+                                                   : QStringLiteral("first 50 rows")) +
+                                bench::shown({floor.median, floor.low, floor.high}, "ms", 2),
+                            done.median / floor.median, goal);
         };
+        const bool district = peopleCount >= 1000000;
 
         searchBy(QStringLiteral("姓名"));
         run("keystroke 王→王建", QStringLiteral("xm1"), QStringLiteral("王"),
-            QStringLiteral("王建"));
+            QStringLiteral("王建"), true,
+            district ? QStringLiteral("≤ 50 ms") : QStringLiteral("≤ 1.5× the raw scan"));
         // One person at the very end: the whole register is read before the first row shows.
         run("keystroke 欧阳→欧阳末 (last row)", QStringLiteral("xm1"), QStringLiteral("欧阳"),
-            QStringLiteral("欧阳末"));
+            QStringLiteral("欧阳末"), true,
+            QStringLiteral("no frozen window (longest turn ≤ 1 frame)"));
         searchBy(QStringLiteral("单位或组楼号"));
-        run("list all", QStringLiteral("dwhzlh1"), QStringLiteral("无此号"), QString());
+        run("list all", QStringLiteral("dwhzlh1"), QStringLiteral("无此号"), QString(), false,
+            QStringLiteral("at once (≤ 2× the floor + one frame)"));
 
         const Figure repaint = measure(runs, [&] {
             QElapsedTimer t;
