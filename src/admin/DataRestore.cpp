@@ -3,7 +3,6 @@
 #include "admin/DataBackup.h"
 #include "core/AppSettings.h"
 #include "core/AppState.h"
-#include "core/RenameOver.h"
 #include "data/Connection.h"
 #include "data/PgConnection.h"
 #include "data/Schema.h"
@@ -177,7 +176,7 @@ QString DataRestore::restore(const QString& backup, const QString& filePassword,
     const QString password = AppSettings::dbPassword();
     const QString live = liveDatabase();
     removeStaleCopies();
-    // Beside the database, so that the last step is one rename on the same file system.
+    // Beside the database, where the next restore finds what a killed one left.
     QTemporaryFile part(live + QStringLiteral(".XXXXXX.part"));
     std::unique_ptr<SqlCipherConnection> copy;
     try {
@@ -203,33 +202,22 @@ QString DataRestore::restore(const QString& backup, const QString& filePassword,
         QFile::remove(part.fileName() + QStringLiteral("-journal"));
         throw AppError(kFailed + e.message());
     }
-    // A journal beside the database means another copy of the program is writing now; its
-    // pages would be played into the restored file.
-    for (const char* journal : {"-journal", "-wal"}) {
-        if (QFileInfo::exists(live + QString::fromLatin1(journal))) {
-            throw AppError(kFailed +
-                           QStringLiteral("另一个程序正在写入数据库，请关闭其他工作站后再恢复。"));
-        }
+    SqlCipherConnection& file = *m_cn.encryptedFile();
+    // What other running copies are writing now belongs in the backup of the database as it is.
+    try {
+        file.waitForWriters();
+    } catch (const AppError& e) {
+        throw AppError(kFailed + e.message());
     }
     const QString kept = keepCurrent(plainCopyOfCurrent);
     step(Step::BackedUp);
     try {
-        renameOver(part.fileName(), live, QStringLiteral("数据库文件"));
+        file.replaceContentFrom(part.fileName());
     } catch (const AppError& e) {
         throw AppError(kFailed + e.message());
     }
-    part.setAutoRemove(false);
     m_replaced = true;
     step(Step::Replaced);
-    try {
-        if (SqlCipherConnection* file = m_cn.encryptedFile()) {
-            file->reopen(password);
-        }
-    } catch (const AppError& e) {
-        throw AppError(QStringLiteral("数据库已经恢复，但无法重新打开，请重新启动程序。\n") +
-                       e.message());
-    }
-    step(Step::Reopened);
     return kept;
 }
 

@@ -15,16 +15,17 @@ class Connection;
 // checked to be one of this program's database, the server's database is backed up, and
 // pg_restore replaces its tables in one transaction.
 //
-// The file database: The chosen file is copied beside
-// vemra.udl and checked there (it opens with the key, passes the integrity check, holds main
-// and dwb); a backup made under an earlier password is re-keyed to the current one; the
-// database as it is now is backed up; and only then the copy replaces vemra.udl in one rename
-// and the connection reopens. Until that rename the database stays exactly as it was, and a
-// kill at any moment leaves either the old or the restored database, never neither.
+// The file database: the chosen file is copied beside vemra.udl and checked there (it opens
+// with the key, passes the integrity check, holds main and dwb); a backup made under an
+// earlier password is re-keyed to the current one; the database as it is now is backed up; and
+// only then the copy's pages go into the open database in one write transaction. vemra.udl
+// stays the same file, so other running copies of the program read the restored data at their
+// next statement and their writes land in it; a kill at any moment leaves either the old or
+// the restored database, never neither.
 class DataRestore {
 public:
     // The moments after which a test may stop the restore.
-    enum class Step { Copied, Checked, Rekeyed, BackedUp, Replaced, Reopened };
+    enum class Step { Copied, Checked, Rekeyed, BackedUp, Replaced };
 
     struct Backup {
         QString path;
@@ -57,7 +58,7 @@ public:
     QString restore(const QString& backup, const QString& filePassword = {},
                     bool plainCopyOfCurrent = false);
 
-    // Whether the database file was replaced, also when reopening it failed afterwards.
+    // Whether the database's content was replaced, also when a later step failed.
     bool replaced() const { return m_replaced; }
 
     // Called after each step.

@@ -15,6 +15,8 @@ namespace tessaly {
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
+// Each attempt waits kBusyTimeoutMs for the locks of other connections.
+constexpr int kReplaceAttempts = 2;
 // Pages are decrypted each time they are read from the file: the cache must hold the register.
 constexpr const char* kCacheSize = "PRAGMA cache_size=-65536";
 
@@ -311,6 +313,48 @@ void SqlCipherConnection::copyPagesTo(const QString& path) {
         failDamaged(findings);
     }
     throw DbError(QStringLiteral("备份数据库失败"), msg);
+}
+
+void SqlCipherConnection::waitForWriters() {
+    if (sqlite3_exec(m_db, "begin immediate", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        const int rc = sqlite3_errcode(m_db);
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+            failBusy(kBusyTimeoutMs, rc);
+        }
+        fail(QStringLiteral("读取数据失败"));
+    }
+    // Nothing was written; a commit would wait for readers as well.
+    exec(QStringLiteral("rollback"));
+}
+
+void SqlCipherConnection::failBusy(int waitedMs, int code) const {
+    throw DbError(QStringLiteral("数据库正被其他工作站使用，等了 %1 秒仍然没有空闲。"
+                                 "请稍后再试，或先关闭其他工作站上的程序。")
+                      .arg(waitedMs / 1000),
+                  QString::fromUtf8(sqlite3_errstr(code)));
+}
+
+void SqlCipherConnection::replaceContentFrom(const QString& path) {
+    // Opened with this connection's key and cipher settings, the file has its page size and
+    // reserve: the engine then copies the pages as they are.
+    const std::unique_ptr<SqlCipherConnection> source = open(path, m_password);
+    sqlite3_backup* backup = sqlite3_backup_init(m_db, "main", source->m_db, "main");
+    if (!backup) {
+        fail(QStringLiteral("无法把备份写入数据库"));
+    }
+    int rc = SQLITE_BUSY;
+    for (int attempt = 0; attempt < kReplaceAttempts && (rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+         ++attempt) {
+        rc = sqlite3_backup_step(backup, -1);
+    }
+    // Rolls the write back unless every page went in.
+    sqlite3_backup_finish(backup);
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+        failBusy(kReplaceAttempts * kBusyTimeoutMs, rc);
+    }
+    if (rc != SQLITE_DONE) {
+        fail(QStringLiteral("无法把备份写入数据库"));
+    }
 }
 
 void SqlCipherConnection::failDamaged(const QStringList& findings) const {

@@ -36,6 +36,16 @@ public:
     // is damaged the error says so, with the page the engine names.
     void backupTo(const QString& path) override;
     SqlCipherConnection* encryptedFile() override { return this; }
+    // Puts the whole content of the database file at path into this one, in one write
+    // transaction of the engine's online backup under its own locks and journal: every other
+    // connection on the file, in this process or another, reads the new content at its next
+    // statement, and a kill leaves the old content or the new. The file must open with this
+    // connection's key, so that both have the same key and page settings. While other
+    // connections hold their locks it waits a while, then throws DbError and changes nothing.
+    void replaceContentFrom(const QString& path);
+    // Returns once no other connection is in the middle of a write (waiting a while for it,
+    // then throwing DbError), so that a snapshot taken next holds the writes under way.
+    void waitForWriters();
     // Re-encrypts the whole file with a new key in one transaction (PRAGMA rekey).
     void rekey(const QString& password);
     // Replaces the engine's handle by a fresh one opened with the password; on failure the
@@ -56,6 +66,7 @@ private:
     void copyPagesTo(const QString& path);
     sqlite3_stmt* prepare(const QString& sql, const Params& params);
     [[noreturn]] void fail(const QString& what) const;
+    [[noreturn]] void failBusy(int waitedMs, int code) const;
     [[noreturn]] void failDamaged(const QStringList& findings) const;
 
     sqlite3* m_db;

@@ -11,6 +11,7 @@
 #include "data/SqlCipherConnection.h"
 
 #include <signal.h>
+#include <sqlcipher/sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <QDir>
@@ -81,6 +82,137 @@ QString backupWithPassword(const QString& password, int people) {
     return path;
 }
 
+// One end of a pipe between this test and a process it forks.
+struct Pipe {
+    int fd[2] = {-1, -1};
+    Pipe() { QVERIFY(::pipe(fd) == 0); }
+    ~Pipe() {
+        ::close(fd[0]);
+        ::close(fd[1]);
+    }
+    void say() const { QCOMPARE(::write(fd[1], "!", 1), 1); }
+    // Blocks until the other side says something; false when it ended first.
+    bool hear() const {
+        char c = 0;
+        return ::read(fd[0], &c, 1) == 1;
+    }
+};
+
+qint64 peopleNamed(Connection& cn, const QString& name) {
+    return cn.query("select count(*) from main where xm1=?", {name}).value(0, 0).toLongLong();
+}
+
+int exitCodeOf(pid_t child) {
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
+// A file system that kills this process at the n-th write to the file whose name ends with
+// `suffix`, as a kill or a power cut in the middle of the engine writing it would.
+namespace killing {
+
+struct File {
+    sqlite3_file base;
+    sqlite3_file* real;
+    bool counted;
+};
+
+sqlite3_vfs* g_real = nullptr;
+sqlite3_vfs g_vfs;
+sqlite3_io_methods g_methods;
+QByteArray g_suffix;
+int g_writesLeft = 0;
+
+sqlite3_file* real(sqlite3_file* f) {
+    return reinterpret_cast<File*>(f)->real;
+}
+
+int close(sqlite3_file* f) {
+    return real(f)->pMethods->xClose(real(f));
+}
+int read(sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
+    return real(f)->pMethods->xRead(real(f), b, n, o);
+}
+int write(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
+    if (reinterpret_cast<File*>(f)->counted && --g_writesLeft == 0) {
+        ::kill(::getpid(), SIGKILL);
+    }
+    return real(f)->pMethods->xWrite(real(f), b, n, o);
+}
+int truncate(sqlite3_file* f, sqlite3_int64 size) {
+    return real(f)->pMethods->xTruncate(real(f), size);
+}
+int sync(sqlite3_file* f, int flags) {
+    return real(f)->pMethods->xSync(real(f), flags);
+}
+int fileSize(sqlite3_file* f, sqlite3_int64* size) {
+    return real(f)->pMethods->xFileSize(real(f), size);
+}
+int lock(sqlite3_file* f, int level) {
+    return real(f)->pMethods->xLock(real(f), level);
+}
+int unlock(sqlite3_file* f, int level) {
+    return real(f)->pMethods->xUnlock(real(f), level);
+}
+int checkReservedLock(sqlite3_file* f, int* out) {
+    return real(f)->pMethods->xCheckReservedLock(real(f), out);
+}
+int fileControl(sqlite3_file* f, int op, void* arg) {
+    return real(f)->pMethods->xFileControl(real(f), op, arg);
+}
+int sectorSize(sqlite3_file* f) {
+    return real(f)->pMethods->xSectorSize(real(f));
+}
+int deviceCharacteristics(sqlite3_file* f) {
+    return real(f)->pMethods->xDeviceCharacteristics(real(f));
+}
+
+int open(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags) {
+    auto* file = reinterpret_cast<File*>(f);
+    file->real = reinterpret_cast<sqlite3_file*>(file + 1);
+    file->counted = name && QByteArray(name).endsWith(g_suffix);
+    const int rc = g_real->xOpen(g_real, name, file->real, flags, outFlags);
+    f->pMethods = file->real->pMethods ? &g_methods : nullptr;
+    return rc;
+}
+
+// Becomes the default file system of this process.
+void install(const QByteArray& suffix, int nthWrite) {
+    g_real = sqlite3_vfs_find(nullptr);
+    g_vfs = *g_real;
+    g_vfs.zName = "killing";
+    g_vfs.szOsFile = int(sizeof(File)) + g_real->szOsFile;
+    g_vfs.xOpen = open;
+    // Version 1: no shared memory, which the journal the database uses does not need.
+    g_methods = {1,
+                 close,
+                 read,
+                 write,
+                 truncate,
+                 sync,
+                 fileSize,
+                 lock,
+                 unlock,
+                 checkReservedLock,
+                 fileControl,
+                 sectorSize,
+                 deviceCharacteristics,
+                 nullptr,
+                 nullptr,
+                 nullptr,
+                 nullptr,
+                 nullptr,
+                 nullptr};
+    g_suffix = suffix;
+    g_writesLeft = nthWrite;
+    sqlite3_vfs_register(&g_vfs, 1);
+}
+
+}  // namespace killing
+
 }  // namespace
 
 class tst_DataRestore : public QObject {
@@ -97,6 +229,14 @@ private Q_SLOTS:
     void killedAtAnyStep();
     void failingAtAnyStep_data();
     void failingAtAnyStep();
+    void killedWhileWritingTheDatabase_data();
+    void killedWhileWritingTheDatabase();
+    void otherCopiesWriteIntoTheRestoredDatabase_data();
+    void otherCopiesWriteIntoTheRestoredDatabase();
+    void restoreWaitsForAnotherCopysWrite();
+    void busyDatabaseIsLeftAsItWas_data();
+    void busyDatabaseIsLeftAsItWas();
+    void contentUnderAnotherKeyIsRefused();
     void damagedDatabaseIsKeptAsAPlainCopy();
     void windowListsAndRestores();
     void windowAsksForTheBackupsOwnPassword();
@@ -213,7 +353,6 @@ void tst_DataRestore::killedAtAnyStep_data() {
     QTest::newRow("re-keyed") << DataRestore::Step::Rekeyed << 15;
     QTest::newRow("current backed up") << DataRestore::Step::BackedUp << 15;
     QTest::newRow("replaced") << DataRestore::Step::Replaced << 3;
-    QTest::newRow("reopened") << DataRestore::Step::Reopened << 3;
 }
 
 void tst_DataRestore::killedAtAnyStep() {
@@ -283,6 +422,185 @@ void tst_DataRestore::failingAtAnyStep() {
         QCOMPARE(peopleIn(*office.cn), 15);
     }
     QCOMPARE(leftBeside(), QStringList());
+}
+
+void tst_DataRestore::killedWhileWritingTheDatabase_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("nthWrite");
+    QTest::newRow("first write to the journal") << QByteArray("vemra.udl-journal") << 1;
+    QTest::newRow("first page into the database") << QByteArray("vemra.udl") << 1;
+    QTest::newRow("pages into the database") << QByteArray("vemra.udl") << 40;
+}
+
+void tst_DataRestore::killedWhileWritingTheDatabase() {
+    QFETCH(QByteArray, file);
+    QFETCH(int, nthWrite);
+    // Backup and database of some pages, so that the restore is many writes.
+    test::TempAppFolder folder;
+    QString backup;
+    {
+        auto cn = test::makeSqlCipherDatabase();
+        addPeople(*cn, 3000);
+        Dialogs::setNow(kMorning);
+        backup = DataBackup(*cn).make();
+        addPeople(*cn, 5);
+        Dialogs::setNow(kMorning.addSecs(3600));
+    }
+
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        killing::install(file, nthWrite);
+        auto cn = SqlCipherConnection::open(AppPath + "vemra.udl", test::testPassword());
+        try {
+            DataRestore(*cn).restore(backup);
+        } catch (...) {
+        }
+        ::_exit(3);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY2(WIFSIGNALED(status), "the restore ended before the write it was to be killed at");
+
+    // The journal puts the database back as it was, and the program writes to it as before.
+    QCOMPARE(peopleAtNextStart(), 3005);
+    auto cn = SqlCipherConnection::open(AppPath + "vemra.udl", test::testPassword());
+    addPeople(*cn, 1);
+    QCOMPARE(peopleAtNextStart(), 3006);
+}
+
+void tst_DataRestore::otherCopiesWriteIntoTheRestoredDatabase_data() {
+    QTest::addColumn<bool>("otherProcess");
+    QTest::newRow("another connection of this program") << false;
+    QTest::newRow("another running copy of the program") << true;
+}
+
+void tst_DataRestore::otherCopiesWriteIntoTheRestoredDatabase() {
+    QFETCH(bool, otherProcess);
+    BackedUpOffice office;
+    const QString name = QStringLiteral("第二工作站录入");
+    if (!otherProcess) {
+        auto other = SqlCipherConnection::open(AppPath + "vemra.udl", test::testPassword());
+        QCOMPARE(peopleIn(*other), 15);
+
+        DataRestore(*office.cn).restore(office.backup);
+
+        QCOMPARE(peopleIn(*other), 10);
+        other->exec("insert into main(dwhzlh1, fh1, xm1) values('1栋', '01-01', ?)", {name});
+    } else {
+        Pipe ready;
+        Pipe go;
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            // 0: saw the restored database and wrote into it; 1: a write failed; 2: saw
+            // something else.
+            try {
+                auto other = SqlCipherConnection::open(AppPath + "vemra.udl", test::testPassword());
+                const qint64 before = peopleIn(*other);
+                ready.say();
+                go.hear();
+                if (before != 15 || peopleIn(*other) != 10) {
+                    ::_exit(2);
+                }
+                other->exec("insert into main(dwhzlh1, fh1, xm1) values('1栋', '01-01', ?)",
+                            {name});
+            } catch (...) {
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        QVERIFY(ready.hear());
+
+        DataRestore(*office.cn).restore(office.backup);
+
+        go.say();
+        QCOMPARE(exitCodeOf(child), 0);
+    }
+
+    // The other copy's write is in the database the program and its next start read.
+    QCOMPARE(peopleIn(*office.cn), 11);
+    QCOMPARE(peopleNamed(*office.cn, name), 1);
+    QCOMPARE(peopleAtNextStart(), 11);
+    auto fresh = SqlCipherConnection::open(AppPath + "vemra.udl", test::testPassword());
+    QCOMPARE(peopleNamed(*fresh, name), 1);
+}
+
+void tst_DataRestore::restoreWaitsForAnotherCopysWrite() {
+    BackedUpOffice office;
+    Pipe ready;
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        // A write that takes a while, already under way when the restore starts.
+        try {
+            auto other = SqlCipherConnection::open(AppPath + "vemra.udl", test::testPassword());
+            other->begin();
+            other->exec("insert into main(dwhzlh1, fh1, xm1) values('1栋', '01-01', '慢的写入')");
+            ready.say();
+            ::usleep(1000 * 1000);
+            other->commit();
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    QVERIFY(ready.hear());
+
+    DataRestore(*office.cn).restore(office.backup);
+
+    QCOMPARE(exitCodeOf(child), 0);
+    // The write finished first and is kept in the backup of the database as it was.
+    QCOMPARE(peopleAtNextStart(), 10);
+    QCOMPARE(DataRestore::peopleIn(AppPath + "back/2011.11.28_1005", test::testPassword()), 16);
+}
+
+void tst_DataRestore::busyDatabaseIsLeftAsItWas_data() {
+    QTest::addColumn<bool>("writing");
+    QTest::newRow("another copy writing") << true;
+    QTest::newRow("another copy reading") << false;
+}
+
+void tst_DataRestore::busyDatabaseIsLeftAsItWas() {
+    QFETCH(bool, writing);
+    BackedUpOffice office;
+    // Another copy of the program holds its transaction open for longer than the restore waits.
+    auto other = SqlCipherConnection::open(AppPath + "vemra.udl", test::testPassword());
+    other->exec("begin");
+    if (writing) {
+        other->exec("insert into main(dwhzlh1, fh1, xm1) values('1栋', '01-01', '未提交')");
+    } else {
+        QCOMPARE(peopleIn(*other), 15);
+    }
+
+    DataRestore restore(*office.cn);
+    try {
+        restore.restore(office.backup);
+        QFAIL("restored while another copy held the database");
+    } catch (const AppError& e) {
+        QVERIFY2(e.message().startsWith("数据恢复失败，当前数据库没有改动。\n"
+                                        "数据库正被其他工作站使用"),
+                 qPrintable(e.message()));
+    }
+    QVERIFY(!restore.replaced());
+    QCOMPARE(leftBeside(), QStringList());
+
+    // The other copy's work is kept, on the database it began with.
+    QCOMPARE(peopleIn(*other), writing ? 16 : 15);
+    other->exec("commit");
+    QCOMPARE(peopleIn(*office.cn), writing ? 16 : 15);
+    QCOMPARE(peopleAtNextStart(), writing ? 16 : 15);
+}
+
+void tst_DataRestore::contentUnderAnotherKeyIsRefused() {
+    BackedUpOffice office;
+    const QString old = backupWithPassword("the password before", 3);
+    auto* live = office.cn->encryptedFile();
+
+    QVERIFY_THROWS_EXCEPTION(AppError, live->replaceContentFrom(old));
+
+    QCOMPARE(peopleIn(*office.cn), 15);
+    QCOMPARE(peopleAtNextStart(), 15);
 }
 
 void tst_DataRestore::damagedDatabaseIsKeptAsAPlainCopy() {
