@@ -4,6 +4,7 @@
 #include "core/Errors.h"
 #include "core/PrivateFiles.h"
 #include "core/RenameOver.h"
+#include "core/StaleParts.h"
 #include "data/Connection.h"
 #include "data/Schema.h"
 #include "ui/Dialogs.h"
@@ -35,17 +36,8 @@ QString DataBackup::fileName(const QDateTime& at) {
 }
 
 void DataBackup::removeStaleParts() {
-    const QDateTime before = QDateTime::currentDateTime().addSecs(-kStalePartSeconds);
-    QDir folder(AppPath + QStringLiteral("back"));
-    const QFileInfoList parts =
-        folder.entryInfoList({QStringLiteral("*.part"), QStringLiteral("*.part-journal")},
-                             QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo& part : parts) {
-        // A part still being written (by another running copy) is younger than this.
-        if (part.lastModified() < before) {
-            QFile::remove(part.absoluteFilePath());
-        }
-    }
+    staleparts::remove(AppPath + QStringLiteral("back"),
+                       {QStringLiteral("*.part"), QStringLiteral("*.part-journal")});
 }
 
 QString DataBackup::make() {

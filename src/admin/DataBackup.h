@@ -12,8 +12,6 @@ class Connection;
 // so a failed attempt never leaves a half file under the dated name or spoils an earlier one.
 class DataBackup {
 public:
-    static constexpr int kStalePartSeconds = 60;
-
     explicit DataBackup(Connection& cn) : m_cn(cn) {}
 
     // "2011.11.28_0905": year, month, day, hour (24 h) and minute; no extension.

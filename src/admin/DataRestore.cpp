@@ -3,6 +3,7 @@
 #include "admin/DataBackup.h"
 #include "core/AppSettings.h"
 #include "core/AppState.h"
+#include "core/StaleParts.h"
 #include "data/Connection.h"
 #include "data/PgConnection.h"
 #include "data/Schema.h"
@@ -51,19 +52,6 @@ void copyBytes(const QString& from, QFile& to) {
     if (!to.flush()) {
         throw AppError(
             QStringLiteral("无法写入文件 %1：%2").arg(shown(to.fileName()), to.errorString()));
-    }
-}
-
-// Copies a killed restore left beside the database; a running one is younger than this.
-void removeStaleCopies() {
-    const QDateTime before = QDateTime::currentDateTime().addSecs(-DataBackup::kStalePartSeconds);
-    const QFileInfoList parts = QDir(AppPath).entryInfoList(
-        {QStringLiteral("vemra.udl.*.part"), QStringLiteral("vemra.udl.*.part-journal")},
-        QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo& part : parts) {
-        if (part.lastModified() < before) {
-            QFile::remove(part.absoluteFilePath());
-        }
     }
 }
 
@@ -175,7 +163,7 @@ QString DataRestore::restore(const QString& backup, const QString& filePassword,
     }
     const QString password = AppSettings::dbPassword();
     const QString live = liveDatabase();
-    removeStaleCopies();
+    staleparts::removeDatabaseParts(AppPath);
     // Beside the database, where the next restore finds what a killed one left.
     QTemporaryFile part(live + QStringLiteral(".XXXXXX.part"));
     std::unique_ptr<SqlCipherConnection> copy;

@@ -8,6 +8,7 @@
 #include "core/AppFolder.h"
 #include "core/AppSettings.h"
 #include "core/AppState.h"
+#include "core/StaleParts.h"
 #include "data/DataModule.h"
 #include "data/OfficeCopy.h"
 #include "data/OpenConnection.h"
@@ -191,6 +192,7 @@ int runTessaly(int argc, char** argv) {
     }
     setupAppPath(AppFolder::choose(AppFolder::current(parser.value(home))));
     DataBackup::removeStaleParts();
+    staleparts::removeDatabaseParts(AppPath);
     if (parser.isSet(fresh)) {
         return newDatabase();
     }

@@ -3,6 +3,7 @@
 #include "core/AppSettings.h"
 #include "core/Errors.h"
 #include "core/RenameOver.h"
+#include "core/StaleParts.h"
 #include "data/OpenConnection.h"
 #include "data/PgConnection.h"
 #include "data/SqlCipherConnection.h"
@@ -40,6 +41,7 @@ QList<DatabaseCopy::Table> OfficeCopy::fromServer(const QString& folder,
         }
     }
     const auto server = openConnection(QStringLiteral("SQL"), folder, false);
+    staleparts::removeDatabaseParts(folder);
     // Written under a name of its own and renamed when complete: a failed or killed copy never
     // leaves a half-filled vemra.udl.
     const QString part =

@@ -133,9 +133,13 @@ void tst_CommandLine::newDatabaseAndDemoUseTheWholePassword() {
 void tst_CommandLine::stalePartsGoAtStartUp() {
     QTemporaryDir dir;
     const QString part = dir.filePath("back/2026.01.01_0101.Ab12Cd.part");
+    // What a killed restore or copy from the server left beside the database.
+    const QString copy = dir.filePath("vemra.udl.0a1b2c3d.part");
     writeFile(part, QByteArray(2048, 'x'));
     writeFile(part + "-journal", QByteArray(512, 'j'));
-    for (const QString& f : {part, part + "-journal"}) {
+    writeFile(copy, QByteArray(2048, 'x'));
+    writeFile(copy + "-journal", QByteArray(512, 'j'));
+    for (const QString& f : {part, part + "-journal", copy, copy + "-journal"}) {
         QFile file(f);
         QVERIFY(file.open(QIODevice::ReadWrite));
         QVERIFY(file.setFileTime(QDateTime::currentDateTime().addDays(-1),
@@ -147,6 +151,7 @@ void tst_CommandLine::stalePartsGoAtStartUp() {
 
     QVERIFY2(run.exitCode == 0, qPrintable(run.output));
     QCOMPARE(QDir(dir.filePath("back")).entryList(QDir::Files), QStringList{"2026.01.01_0101"});
+    QCOMPARE(QDir(dir.path()).entryList({"vemra.udl*"}, QDir::Files), QStringList{"vemra.udl"});
 }
 
 void tst_CommandLine::demoTravelsToTheServerAndBack() {

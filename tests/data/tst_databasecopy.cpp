@@ -71,6 +71,8 @@ private Q_SLOTS:
     void searchSideTablesAreNotCopied();
     void fileFromServerNeverOverwritesPeople_data();
     void fileFromServerNeverOverwritesPeople();
+    void fileFromServerRemovesKilledCopies_data();
+    void fileFromServerRemovesKilledCopies();
 };
 
 void tst_DatabaseCopy::roundTripKeepsEveryRowAndKey_data() {
@@ -269,6 +271,42 @@ void tst_DatabaseCopy::fileFromServerNeverOverwritesPeople() {
         QCOMPARE(f.readAll(), before);
     }
     QCOMPARE(QDir(AppPath).entryList({"*.part*"}, QDir::Files), QStringList());
+}
+
+void tst_DatabaseCopy::fileFromServerRemovesKilledCopies_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("ageSeconds");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("killed copy") << "vemra.udl.0a1b2c3d.part" << 3600 << true;
+    QTest::newRow("its journal") << "vemra.udl.0a1b2c3d.part-journal" << 3600 << true;
+    QTest::newRow("being written by another copy") << "vemra.udl.4e5f6a7b.part" << 0 << false;
+    QTest::newRow("the clerk's own file") << "vemra.udl.bak" << 3600 << false;
+}
+
+void tst_DatabaseCopy::fileFromServerRemovesKilledCopies() {
+    QFETCH(QString, name);
+    QFETCH(int, ageSeconds);
+    QFETCH(bool, removed);
+    test::TempAppFolder folder;
+    TESSALY_OPEN_BACKEND(server, "SQL");
+    {
+        auto file = richFileDatabase();
+        DatabaseCopy(*file, *server).run();
+    }
+    QFile::remove(folder.file("vemra.udl"));
+    folder.writeFile(name, QByteArray(4096, 'p'));
+    QFile part(folder.file(name));
+    QVERIFY(part.open(QIODevice::ReadWrite));
+    QVERIFY(part.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds),
+                             QFileDevice::FileModificationTime));
+    part.close();
+    test::linkStartupTo("SQL", *server);
+
+    OfficeCopy::fromServer(AppPath);
+
+    QCOMPARE(QFile::exists(part.fileName()), !removed);
+    auto copy = SqlCipherConnection::open(folder.file("vemra.udl"), test::testPassword());
+    QCOMPARE(test::tableRows(*copy, "main"), test::tableRows(*server, "main"));
 }
 
 TESSALY_TEST_MAIN(tst_DatabaseCopy)
