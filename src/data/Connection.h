@@ -2,6 +2,7 @@
 
 #include "data/ResultSet.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QVariantList>
 #include <memory>
@@ -12,6 +13,22 @@ class SqlCipherConnection;
 
 enum class Dialect { SQLite, PostgreSQL };
 using Params = QVariantList;
+
+// A statement prepared once and run many times, as an import runs its insert. Texts are bound
+// as UTF-8 bytes, copied when bound; unbound parameters are NULL. Used on its connection only,
+// and not after it.
+class PreparedStatement {
+public:
+    virtual ~PreparedStatement() = default;
+    // index counts from 0.
+    virtual void bindText(int index, QByteArrayView utf8) = 0;
+    virtual void bindNull(int index) = 0;
+    // Runs it with the values bound since the last run, then unbinds them all; the result is
+    // the number of rows changed.
+    virtual int exec() = 0;
+    // The same for a statement from prepareInsert; the result is the new row's key.
+    virtual qint64 insert() = 0;
+};
 
 // One database connection. Statements use "?" placeholders; values always travel as bound
 // parameters. Every failure throws DbError carrying the database's message.
@@ -29,15 +46,23 @@ public:
     virtual void commit() = 0;
     virtual void rollback() = 0;
     virtual bool tableExists(const QString& table) = 0;
+    // A statement that returns no rows, for running many times; the default runs it through
+    // exec() each time.
+    virtual std::unique_ptr<PreparedStatement> prepare(const QString& sql);
+    // An insert for running many times, whose insert() returns the key (column keyColumn).
+    virtual std::unique_ptr<PreparedStatement> prepareInsert(
+        const QString& sql, const QString& keyColumn = QStringLiteral("id"));
     // A complete, checked copy of the database into the file path. Throws AppError with a
     // Chinese reason; the default is a kind that cannot be backed up here.
     virtual void backupTo(const QString& path);
     // The encrypted file behind this connection, or nullptr for a server.
     virtual SqlCipherConnection* encryptedFile() { return nullptr; }
 
-protected:
     // Both backends refuse a text value holding U+0000: the server would cut it there, and
     // the file database would store what its own text functions then cut.
+    static void refuseNulBytes(QByteArrayView utf8);
+
+protected:
     static void refuseNul(const Params& params);
 };
 

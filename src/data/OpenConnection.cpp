@@ -35,7 +35,9 @@ std::unique_ptr<Connection> openConnection(const QString& kind, const QString& f
                 QStringLiteral("没有数据表 main 和 dwb"));
         }
         try {
+            Transaction tx(*connection);
             Schema::ensureIndexes(*connection);
+            tx.commit();
         } catch (const DbError&) {
             // A database that may not be changed still opens; lookups are only slower.
         }

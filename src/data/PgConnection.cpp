@@ -10,6 +10,7 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <algorithm>
 #include <vector>
 
 namespace tessaly {
@@ -103,6 +104,62 @@ DumpConnection dumpConnection(const QString& conninfo) {
     return dump;
 }
 
+class PgStatement : public PreparedStatement {
+public:
+    PgStatement(PGconn* conn, QByteArray name, int params)
+        : m_conn(conn),
+          m_name(std::move(name)),
+          m_values(size_t(params)),
+          m_pointers(size_t(params), nullptr) {}
+    ~PgStatement() override {
+        // In a failed transaction the server refuses this; the name then lasts the session.
+        PQclear(PQexec(m_conn, ("deallocate " + m_name).constData()));
+    }
+    PgStatement(const PgStatement&) = delete;
+    PgStatement& operator=(const PgStatement&) = delete;
+
+    void bindText(int index, QByteArrayView utf8) override {
+        Connection::refuseNulBytes(utf8);
+        QByteArray& value = slot(index);
+        value = utf8.toByteArray();
+        m_pointers[size_t(index)] = value.constData();
+    }
+    void bindNull(int index) override {
+        slot(index).clear();
+        m_pointers[size_t(index)] = nullptr;
+    }
+    int exec() override { return int(run(false)); }
+    qint64 insert() override { return run(true); }
+
+private:
+    // The rows changed, or with key the first column of the first row returned.
+    qint64 run(bool key) {
+        PGresult* res = PQexecPrepared(m_conn, m_name.constData(), int(m_pointers.size()),
+                                       m_pointers.data(), nullptr, nullptr, 0);
+        std::fill(m_pointers.begin(), m_pointers.end(), nullptr);
+        const auto status = PQresultStatus(res);
+        const qint64 result =
+            key ? (PQntuples(res) > 0 ? QByteArray(PQgetvalue(res, 0, 0)).toLongLong() : 0)
+                : QByteArray(PQcmdTuples(res)).toLongLong();
+        PQclear(res);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+            throw DbError(QStringLiteral("执行数据库语句失败"),
+                          QString::fromUtf8(PQerrorMessage(m_conn)).trimmed());
+        }
+        return result;
+    }
+    QByteArray& slot(int index) {
+        if (index < 0 || size_t(index) >= m_values.size()) {
+            throw DbError(QStringLiteral("数据库参数错误"));
+        }
+        return m_values[size_t(index)];
+    }
+    PGconn* m_conn;
+    QByteArray m_name;
+    std::vector<QByteArray> m_values;
+    std::vector<const char*> m_pointers;
+};
+
 }  // namespace
 
 struct PgConnection::Result {
@@ -175,7 +232,7 @@ PgConnection::~PgConnection() {
     PQfinish(m_conn);
 }
 
-QString PgConnection::numberPlaceholders(const QString& sql) {
+QString PgConnection::numberPlaceholders(const QString& sql, int* count) {
     QString out;
     out.reserve(sql.size() + 8);
     int n = 0;
@@ -194,6 +251,9 @@ QString PgConnection::numberPlaceholders(const QString& sql) {
         } else {
             out += c;
         }
+    }
+    if (count) {
+        *count = n;
     }
     return out;
 }
@@ -268,6 +328,23 @@ qint64 PgConnection::insert(const QString& sql, const Params& params, const QStr
     Result r = run(sql + QStringLiteral(" returning ") + keyColumn, params,
                    QStringLiteral("保存数据失败"));
     return PQntuples(r.res) > 0 ? QByteArray(PQgetvalue(r.res, 0, 0)).toLongLong() : 0;
+}
+
+std::unique_ptr<PreparedStatement> PgConnection::prepare(const QString& sql) {
+    int params = 0;
+    const QByteArray text = numberPlaceholders(sql, &params).toUtf8();
+    const QByteArray name = "tessaly_" + QByteArray::number(++m_statements);
+    Result r{PQprepare(m_conn, name.constData(), text.constData(), params, nullptr)};
+    if (PQresultStatus(r.res) != PGRES_COMMAND_OK) {
+        throw DbError(QStringLiteral("数据库语句错误"),
+                      QString::fromUtf8(PQerrorMessage(m_conn)).trimmed());
+    }
+    return std::make_unique<PgStatement>(m_conn, name, params);
+}
+
+std::unique_ptr<PreparedStatement> PgConnection::prepareInsert(const QString& sql,
+                                                               const QString& keyColumn) {
+    return prepare(sql + QStringLiteral(" returning ") + keyColumn);
 }
 
 void PgConnection::begin() {

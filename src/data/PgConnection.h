@@ -27,6 +27,9 @@ public:
     void commit() override;
     void rollback() override;
     bool tableExists(const QString& table) override;
+    std::unique_ptr<PreparedStatement> prepare(const QString& sql) override;
+    std::unique_ptr<PreparedStatement> prepareInsert(
+        const QString& sql, const QString& keyColumn = QStringLiteral("id")) override;
     // A pg_dump archive (custom format) of this database.
     void backupTo(const QString& path) override;
 
@@ -42,7 +45,8 @@ public:
     static qint64 archivePeople(const QString& archive);
 
     // "?" placeholders become $1, $2 … outside quoted literals and identifiers.
-    static QString numberPlaceholders(const QString& sql);
+    // count, when given, receives their number.
+    static QString numberPlaceholders(const QString& sql, int* count = nullptr);
 
 private:
     PgConnection(pg_conn* conn, QString conninfo) : m_conn(conn), m_conninfo(std::move(conninfo)) {}
@@ -51,6 +55,7 @@ private:
 
     pg_conn* m_conn;
     QString m_conninfo;
+    int m_statements = 0;  // names the prepared statements
 };
 
 }  // namespace tessaly

@@ -1,10 +1,13 @@
 #include "data/Schema.h"
 
+#include "data/DbError.h"
+#include "data/Grams.h"
 #include "data/PeopleColumns.h"
 #include "data/PersonLog.h"
 #include "data/Statements.h"
 
 #include <QStringList>
+#include <QtGlobal>
 
 namespace tessaly {
 
@@ -13,6 +16,53 @@ namespace {
 QString keyColumn(Dialect d) {
     return d == Dialect::SQLite ? QStringLiteral("id integer primary key autoincrement")
                                 : QStringLiteral("id serial primary key");
+}
+
+QStringList gramColumns() {
+    QStringList out;
+    for (const char* c : grams::kColumns) {
+        out << QString::fromLatin1(c);
+    }
+    return out;
+}
+
+// Each column's pieces, in the order of the side table's columns.
+QString gramValues(const QString& row) {
+    QStringList values;
+    for (const QString& c : gramColumns()) {
+        values << QStringLiteral("tessaly_grams(%1.%2)").arg(row, c);
+    }
+    return values.join(QStringLiteral(", "));
+}
+
+// The file database's side table can stand in for the scan only where its docid is main's
+// key for good: a key column of its own, which no vacuum renumbers.
+bool mainHasIntegerKey(Connection& cn) {
+    const ResultSet info = cn.query(QStringLiteral("pragma table_info(main)"));
+    const int name = info.columnIndex(QStringLiteral("name"));
+    const int type = info.columnIndex(QStringLiteral("type"));
+    const int pk = info.columnIndex(QStringLiteral("pk"));
+    for (int r = 0; r < info.rowCount(); ++r) {
+        if (info.text(r, name).compare(QLatin1String("id"), Qt::CaseInsensitive) == 0) {
+            return info.text(r, pk) == QLatin1String("1") &&
+                   info.text(r, type).compare(QLatin1String("integer"), Qt::CaseInsensitive) == 0;
+        }
+    }
+    return false;
+}
+
+// Runs step so that its failure undoes only its own changes, then throws on.
+template <typename Step>
+void inSavepoint(Connection& cn, Step step) {
+    cn.exec(QStringLiteral("savepoint optional_index"));
+    try {
+        step();
+    } catch (const DbError&) {
+        cn.exec(QStringLiteral("rollback to savepoint optional_index"));
+        cn.exec(QStringLiteral("release savepoint optional_index"));
+        throw;
+    }
+    cn.exec(QStringLiteral("release savepoint optional_index"));
 }
 
 }  // namespace
@@ -62,6 +112,89 @@ void Schema::ensureIndexes(Connection& cn) {
     cn.exec(QStringLiteral("create index if not exists ix_main_room on main(dwhzlh1, fh1)"));
     cn.exec(QStringLiteral("create index if not exists ix_dwb_caption on dwb(lb, acaption)"));
     cn.exec(QStringLiteral("create index if not exists ix_dwb_bmpfile on dwb(lb, bmpfile)"));
+    // A building's statistics and the residents of its grid read these alone, never the rows.
+    // An older main without a key goes without the second.
+    cn.exec(QStringLiteral("create index if not exists ix_main_sex on main(dwhzlh1, xb1)"));
+    try {
+        inSavepoint(cn, [&cn] {
+            cn.exec(cn.dialect() == Dialect::SQLite
+                        ? QStringLiteral("create index if not exists ix_main_residents "
+                                         "on main(dwhzlh1, id, fh1, xm1)")
+                        : QStringLiteral("create index if not exists ix_main_residents "
+                                         "on main(dwhzlh1, id) include (fh1, xm1)"));
+        });
+    } catch (const DbError&) {
+    }
+    // Without it the search is only slower, so a database that refuses it still opens.
+    try {
+        inSavepoint(cn, [&cn] {
+            if (cn.dialect() == Dialect::SQLite) {
+                ensureFileGramIndex(cn);
+            } else {
+                ensureServerGramIndex(cn);
+            }
+        });
+    } catch (const DbError& e) {
+        static bool noted = false;
+        if (!noted) {
+            noted = true;
+            qWarning("tessaly: no gram index, the register search scans main: %s", e.what());
+        }
+    }
+}
+
+void Schema::ensureFileGramIndex(Connection& cn) {
+    if (!mainHasIntegerKey(cn)) {
+        throw DbError(QStringLiteral("main has no integer key"));
+    }
+    const QString columns = gramColumns().join(QStringLiteral(", "));
+    if (!cn.tableExists(QStringLiteral("main_grams"))) {
+        cn.exec(QStringLiteral("create virtual table main_grams using fts4(%1)").arg(columns));
+        cn.exec(QStringLiteral("insert into main_grams(docid, %1) select id, %2 from main")
+                    .arg(columns, gramValues(QStringLiteral("main"))));
+    }
+    // Every change of main reaches the side table in the same statement.
+    cn.exec(QStringLiteral("create trigger if not exists main_grams_insert after insert on main "
+                           "begin insert into main_grams(docid, %1) values(new.id, %2); end")
+                .arg(columns, gramValues(QStringLiteral("new"))));
+    cn.exec(
+        QStringLiteral("create trigger if not exists main_grams_delete after delete on main "
+                       "begin delete from main_grams where docid=old.id; end"));
+    cn.exec(QStringLiteral("create trigger if not exists main_grams_update after update of id, %1 "
+                           "on main begin delete from main_grams where docid=old.id; "
+                           "insert into main_grams(docid, %1) values(new.id, %2); end")
+                .arg(columns, gramValues(QStringLiteral("new"))));
+}
+
+void Schema::ensureServerGramIndex(Connection& cn) {
+    // The distinct one- and two-character pieces of a value, as text[]: a GIN index over it
+    // answers the first keystrokes of a name, which no trigram has.
+    if (cn.query(QStringLiteral("select to_regprocedure('tessaly_grams(text)') is null"))
+            .text(0, 0) == QLatin1String("t")) {
+        cn.exec(QStringLiteral(
+            "create function tessaly_grams(t text) returns text[] language sql immutable strict "
+            "parallel safe as $$ select coalesce(array_agg(distinct g), '{}') from ("
+            "select substr(t, i, 1) as g from generate_series(1, char_length(t)) as i "
+            "union all select substr(t, i, 2) from generate_series(1, char_length(t) - 1) as i"
+            ") as pieces $$"));
+    }
+    for (const QString& c : gramColumns()) {
+        cn.exec(QStringLiteral("create index if not exists ix_main_grams_%1 on main "
+                               "using gin (tessaly_grams(%1))")
+                    .arg(c));
+    }
+}
+
+bool Schema::hasGramIndex(Connection& cn, const QString& column) {
+    if (!grams::isIndexed(column)) {
+        return false;
+    }
+    if (cn.dialect() == Dialect::SQLite) {
+        return cn.tableExists(QStringLiteral("main_grams"));
+    }
+    return cn.query(QStringLiteral("select to_regclass(?) is not null"),
+                    {QStringLiteral("ix_main_grams_") + column.toLower()})
+               .text(0, 0) == QLatin1String("t");
 }
 
 bool Schema::isProgramDatabase(Connection& cn) {

@@ -17,11 +17,18 @@ public:
     // table main_log and main's status columns. Existing rows stay as they are. Returns
     // whether anything was added.
     static bool ensureAdditions(Connection& cn);
-    // Creates the indexes the lookups rely on where they are missing.
+    // Creates the indexes the lookups rely on where they are missing, the gram index of the
+    // searched columns included. Runs inside the caller's transaction.
     static void ensureIndexes(Connection& cn);
     // A database of this program holds main and dwb; nothing else may be written to or
     // backed up as one.
     static bool isProgramDatabase(Connection& cn);
+    // Whether the search of this column of main can use a gram index.
+    static bool hasGramIndex(Connection& cn, const QString& column);
+
+private:
+    static void ensureFileGramIndex(Connection& cn);
+    static void ensureServerGramIndex(Connection& cn);
 };
 
 }  // namespace tessaly

@@ -2,6 +2,7 @@
 
 #include "core/PrivateFiles.h"
 #include "data/DbError.h"
+#include "data/Grams.h"
 
 #include <sqlcipher/sqlite3.h>
 #include <QDir>
@@ -80,6 +81,55 @@ int pageNamedIn(const QStringList& findings) {
     return 0;
 }
 
+// tessaly_grams(value): the gram index's text of a value; the triggers on main call it.
+void gramsFunction(sqlite3_context* context, int, sqlite3_value** args) {
+    if (sqlite3_value_type(args[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(args[0]));
+    const QByteArray grams = grams::indexText(text, sqlite3_value_bytes(args[0]));
+    sqlite3_result_text(context, grams.constData(), int(grams.size()), SQLITE_TRANSIENT);
+}
+
+class SqlCipherStatement : public PreparedStatement {
+public:
+    SqlCipherStatement(sqlite3* db, sqlite3_stmt* stmt) : m_db(db), m_stmt(stmt) {}
+    ~SqlCipherStatement() override { sqlite3_finalize(m_stmt); }
+    SqlCipherStatement(const SqlCipherStatement&) = delete;
+    SqlCipherStatement& operator=(const SqlCipherStatement&) = delete;
+
+    void bindText(int index, QByteArrayView utf8) override {
+        Connection::refuseNulBytes(utf8);
+        check(sqlite3_bind_text(m_stmt, index + 1, utf8.data(), int(utf8.size()), SQLITE_TRANSIENT),
+              QStringLiteral("数据库参数错误"));
+    }
+    void bindNull(int index) override {
+        check(sqlite3_bind_null(m_stmt, index + 1), QStringLiteral("数据库参数错误"));
+    }
+    int exec() override {
+        const int rc = sqlite3_step(m_stmt);
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+        check(rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc,
+              QStringLiteral("执行数据库语句失败"));
+        return sqlite3_changes(m_db);
+    }
+    qint64 insert() override {
+        exec();
+        return sqlite3_last_insert_rowid(m_db);
+    }
+
+private:
+    void check(int rc, const QString& what) const {
+        if (rc != SQLITE_OK) {
+            throw DbError(what, engineMessage(m_db));
+        }
+    }
+    sqlite3* m_db;
+    sqlite3_stmt* m_stmt;
+};
+
 }  // namespace
 
 void SqlCipherConnection::requireKey(const QString& password) {
@@ -114,6 +164,8 @@ std::unique_ptr<SqlCipherConnection> SqlCipherConnection::openWith(const QString
     applyKey(db, password);
     std::unique_ptr<SqlCipherConnection> cn(new SqlCipherConnection(db, path, password));
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_create_function_v2(db, "tessaly_grams", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                               gramsFunction, nullptr, nullptr, nullptr);
     // Reading the schema checks the password and the file at once.
     try {
         cn->query(QStringLiteral("select count(*) from sqlite_master"));
@@ -157,7 +209,7 @@ void SqlCipherConnection::fail(const QString& what) const {
     throw DbError(what, engineMessage(m_db));
 }
 
-sqlite3_stmt* SqlCipherConnection::prepare(const QString& sql, const Params& params) {
+sqlite3_stmt* SqlCipherConnection::compile(const QString& sql, const Params& params) {
     refuseNul(params);
     sqlite3_stmt* stmt = nullptr;
     const QByteArray text = sql.toUtf8();
@@ -190,7 +242,7 @@ sqlite3_stmt* SqlCipherConnection::prepare(const QString& sql, const Params& par
 }
 
 int SqlCipherConnection::exec(const QString& sql, const Params& params) {
-    StatementGuard g{prepare(sql, params)};
+    StatementGuard g{compile(sql, params)};
     int rc;
     while ((rc = sqlite3_step(g.stmt)) == SQLITE_ROW) {
     }
@@ -201,7 +253,7 @@ int SqlCipherConnection::exec(const QString& sql, const Params& params) {
 }
 
 ResultSet SqlCipherConnection::query(const QString& sql, const Params& params) {
-    StatementGuard g{prepare(sql, params)};
+    StatementGuard g{compile(sql, params)};
     ResultSet rs(columnsOf(g.stmt));
     int rc;
     while ((rc = sqlite3_step(g.stmt)) == SQLITE_ROW) {
@@ -216,6 +268,15 @@ ResultSet SqlCipherConnection::query(const QString& sql, const Params& params) {
 qint64 SqlCipherConnection::insert(const QString& sql, const Params& params, const QString&) {
     exec(sql, params);
     return sqlite3_last_insert_rowid(m_db);
+}
+
+std::unique_ptr<PreparedStatement> SqlCipherConnection::prepare(const QString& sql) {
+    return std::make_unique<SqlCipherStatement>(m_db, compile(sql, {}));
+}
+
+std::unique_ptr<PreparedStatement> SqlCipherConnection::prepareInsert(const QString& sql,
+                                                                      const QString&) {
+    return prepare(sql);
 }
 
 void SqlCipherConnection::begin() {

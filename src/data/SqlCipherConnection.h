@@ -30,6 +30,9 @@ public:
     void commit() override;
     void rollback() override;
     bool tableExists(const QString& table) override;
+    std::unique_ptr<PreparedStatement> prepare(const QString& sql) override;
+    std::unique_ptr<PreparedStatement> prepareInsert(
+        const QString& sql, const QString& keyColumn = QStringLiteral("id")) override;
 
     // A consistent snapshot into a new file encrypted with the same password, mode 0600,
     // checked by opening it with the password and an integrity check. When the database itself
@@ -64,7 +67,7 @@ private:
                                                          const QString& password, int flags);
     // The online backup of the pages alone.
     void copyPagesTo(const QString& path);
-    sqlite3_stmt* prepare(const QString& sql, const Params& params);
+    sqlite3_stmt* compile(const QString& sql, const Params& params);
     [[noreturn]] void fail(const QString& what) const;
     [[noreturn]] void failBusy(int waitedMs, int code) const;
     [[noreturn]] void failDamaged(const QStringList& findings) const;

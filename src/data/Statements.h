@@ -54,10 +54,8 @@ inline QString like(Dialect d) {
 inline const QString selectAllPeople = QStringLiteral("select * from main");
 inline const QString selectHousehold =
     QStringLiteral("select * from main where dwhzlh1=? and fh1=?");
-// The column comes from the fixed column list of main, never from input.
-inline QString searchPeople(const QString& column, Dialect d) {
-    return QStringLiteral("select * from main  where ") + column + like(d);
-}
+// Followed by the condition of a PeopleSearch.
+inline const QString searchPeople = QStringLiteral("select * from main  where ");
 inline const QString selectNoPeople = QStringLiteral("select * from main where 1=2 ");
 inline const QString selectResident =
     QStringLiteral("select xm1 from main where fh1=? and dwhzlh1=?");
@@ -113,15 +111,8 @@ inline QString peopleQueryAreaWithLabels(Dialect d) {
            QStringLiteral(" union select acaption from dwb where lb=1 and bmpfile") + like(d) +
            QStringLiteral(")");
 }
-inline QString peopleQueryBuilding(Dialect d) {
-    return QStringLiteral(" and dwhzlh1") + like(d);
-}
-inline QString peopleQueryName(Dialect d) {
-    return QStringLiteral(" and xm1") + like(d);
-}
-inline QString peopleQueryIdNumber(Dialect d) {
-    return QStringLiteral(" and sfzh1") + like(d);
-}
+// The building, name and identity number conditions are PeopleSearch conditions after " and ".
+inline const QString peopleQueryAnd = QStringLiteral(" and ");
 
 // --- ver: the schema version ---
 inline const QString selectVersion = QStringLiteral("select * from ver");

@@ -50,6 +50,8 @@ ImportJob::ImportJob(Connection& connection, SpreadsheetReader& reader,
                      ImportDescription description)
     : m_cn(connection), m_reader(reader), m_d(std::move(description)) {}
 
+ImportJob::~ImportJob() = default;
+
 QString ImportJob::insertStatement(const QStringList& fields) {
     QStringList names;
     for (const QString& f : fields) {
@@ -121,6 +123,7 @@ ImportReport ImportJob::run(const Progress& progress) {
 
     Transaction tx(m_cn);
     PersonLog log(m_cn);
+    m_statement = m_cn.prepareInsert(m_insert);
     loadIdentityNumbers();
     qint64 rowsRead = 0;
     qint64 dataRows = 0;
@@ -136,6 +139,7 @@ ImportReport ImportJob::run(const Progress& progress) {
         }
         return !progress || progress(row.permille, rowsRead);
     });
+    m_statement.reset();
     if (!complete) {
         report.cancelled = true;
         report.imported = 0;
@@ -164,12 +168,14 @@ void ImportJob::importRow(const SheetRow& row, ImportReport& report, PersonLog& 
         return;
     }
     // An empty cell is stored as NULL, as the entry window stores an empty field.
-    Params params;
-    params.reserve(values.size());
-    for (const QString& v : std::as_const(values)) {
-        params << (v.isEmpty() ? QVariant() : QVariant(v));
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (values[i].isEmpty()) {
+            m_statement->bindNull(int(i));
+        } else {
+            m_statement->bindText(int(i), values[i].toUtf8());
+        }
     }
-    log.imported(m_cn.insert(m_insert, params));
+    log.imported(m_statement->insert());
     ++report.imported;
     if (m_identity >= 0 && !values[m_identity].isEmpty()) {
         m_inFile.insert(identityKey(values[m_identity]), row.number);

@@ -6,11 +6,13 @@
 #include <QHash>
 #include <QSet>
 #include <functional>
+#include <memory>
 
 namespace tessaly {
 
 class Connection;
 class PersonLog;
+class PreparedStatement;
 class SpreadsheetReader;
 struct PeopleColumn;
 struct SheetRow;
@@ -28,6 +30,7 @@ public:
     using Progress = std::function<bool(int permille, qint64 rowsRead)>;
 
     ImportJob(Connection& connection, SpreadsheetReader& reader, ImportDescription description);
+    ~ImportJob();
 
     // The data rows of one import at most: a whole worksheet. The identity numbers of the rows
     // imported are kept to find duplicates, so this bounds the memory of a huge text file.
@@ -50,6 +53,8 @@ private:
     SpreadsheetReader& m_reader;
     ImportDescription m_d;
     QString m_insert;
+    // Prepared once per import: preparing it for every row cost more than the insert itself.
+    std::unique_ptr<PreparedStatement> m_statement;
     QList<const PeopleColumn*> m_columns;  // per field
     int m_building = -1;                   // field indices, -1 when not imported
     int m_name = -1;

@@ -8,6 +8,7 @@
 #include "data/DataModule.h"
 #include "data/Dataset.h"
 #include "data/PeopleColumns.h"
+#include "data/PeopleSearch.h"
 #include "data/ResultSet.h"
 #include "data/Statements.h"
 #include "people/DataGrid.h"
@@ -200,8 +201,8 @@ void RegisterPage::Edit4Change() {
     // The value stays a pattern fragment: a typed % or _ is a wildcard, a quote just a character.
     const QString pattern = QLatin1Char('%') + TrimBlanks(Edit4->text()) + QLatin1Char('%');
     ADOQPeople->close();
-    ADOQPeople->setSql(
-        sql::searchPeople(field, ADOQPeople->connection()->dialect()) + statusFilter(), {pattern});
+    const PeopleSearch search = PeopleSearch::like(*ADOQPeople->connection(), field, pattern);
+    ADOQPeople->setSql(sql::searchPeople + search.condition + statusFilter(), search.params);
     ADOQPeople->open();
     m_view = View::Search;
     m_subject = QStringLiteral("搜索：%1含“%2”").arg(title, TrimBlanks(Edit4->text()));

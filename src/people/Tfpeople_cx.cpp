@@ -3,6 +3,7 @@
 #include "data/Connection.h"
 #include "data/Dataset.h"
 #include "data/PeopleColumns.h"
+#include "data/PeopleSearch.h"
 #include "data/Statements.h"
 #include "people/DataGrid.h"
 #include "people/GridExporter.h"
@@ -190,17 +191,19 @@ QString Tfpeople_cx::queryText(QVariantList* params) const {
             *params << pattern;
         }
     }
+    const auto condition = [&](const char* column, const QString& pattern) {
+        const PeopleSearch search = PeopleSearch::like(m_cn, QString::fromLatin1(column), pattern);
+        text += sql::peopleQueryAnd + search.condition;
+        *params << search.params;
+    };
     if (chb_lh->isChecked()) {
-        text += sql::peopleQueryBuilding(m_cn.dialect());
-        *params << contains(rze_lh);
+        condition("dwhzlh1", contains(rze_lh));
     }
     if (chb_xm->isChecked()) {
-        text += sql::peopleQueryName(m_cn.dialect());
-        *params << contains(rze_xm);
+        condition("xm1", contains(rze_xm));
     }
     if (chb_sfz->isChecked()) {
-        text += sql::peopleQueryIdNumber(m_cn.dialect());
-        *params << contains(rze_sfz);
+        condition("sfzh1", contains(rze_sfz));
     }
     if (!chb_zt->isChecked()) {
         text += sql::livingHereOnly;

@@ -2,6 +2,7 @@
 
 #include "data/DataModule.h"
 #include "data/DbError.h"
+#include "data/PeopleSearch.h"
 #include "data/PgConnection.h"
 #include "data/SqlCipherConnection.h"
 #include "data/Statements.h"
@@ -233,9 +234,10 @@ private Q_SLOTS:
             cn->exec(QStringLiteral("insert into main(dwhzlh1, xm1) values('1栋', ?)"),
                      {QString::fromLatin1(name)});
         }
-        const ResultSet rs = cn->query(sql::searchPeople(QStringLiteral("xm1"), cn->dialect()) +
-                                           QStringLiteral(" order by id"),
-                                       {QLatin1Char('%') + value + QLatin1Char('%')});
+        const PeopleSearch search = PeopleSearch::like(*cn, QStringLiteral("xm1"),
+                                                       QLatin1Char('%') + value + QLatin1Char('%'));
+        const ResultSet rs = cn->query(
+            sql::searchPeople + search.condition + QStringLiteral(" order by id"), search.params);
         QStringList names;
         for (int r = 0; r < rs.rowCount(); ++r) {
             names << rs.text(r, rs.columnIndex(QStringLiteral("xm1")));

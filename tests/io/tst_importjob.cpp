@@ -366,7 +366,7 @@ void TestImportJob::failureLeavesMainUntouched_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("failure");
     for (const char* kind : {"MDB", "SQL"}) {
-        for (const char* failure : {"database", "history", "file"}) {
+        for (const char* failure : {"database", "history", "file", "last of many"}) {
             QTest::newRow(qPrintable(
                 QStringLiteral("%1 %2").arg(QLatin1String(kind), QLatin1String(failure))))
                 << QString::fromLatin1(kind) << QString::fromLatin1(failure);
@@ -386,6 +386,18 @@ void TestImportJob::failureLeavesMainUntouched() {
     QString csv = QStringLiteral("姓名,单位或组楼号\n甲,1号楼\n乙,1号楼\n丙,1号楼\n");
     if (failure == QLatin1String("file")) {
         csv += QStringLiteral("丁,\"1号楼");  // cut inside quotes
+    } else if (failure == QLatin1String("last of many")) {
+        // The database itself refuses the very last row, after the prepared insert ran for
+        // thousands: none of them may stay.
+        for (int i = 0; i < 20000; ++i) {
+            csv += QStringLiteral("人%1,2号楼\n").arg(i);
+        }
+        csv += QStringLiteral("拒收,2号楼\n");
+        cn->exec(
+            kind == QLatin1String("MDB")
+                ? QStringLiteral("create trigger refuse before insert on main when "
+                                 "new.xm1 = '拒收' begin select raise(abort, 'refused'); end")
+                : QStringLiteral("alter table main add constraint refuse check (xm1 <> '拒收')"));
     }
     auto reader = SpreadsheetReader::open(writeCsv(app, csv));
     // Each person is two writes, the row and its history. The third person fails, or the
@@ -394,7 +406,8 @@ void TestImportJob::failureLeavesMainUntouched() {
     failing.failingWrite = failure == QLatin1String("database")  ? 5
                            : failure == QLatin1String("history") ? 4
                                                                  : 0;
-    ImportJob job(failing, *reader, describe(*reader, 0, 2));
+    ImportJob job(failure == QLatin1String("last of many") ? *cn : failing, *reader,
+                  describe(*reader, 0, 2));
     QString message;
     try {
         job.run();
