@@ -1,10 +1,14 @@
 // Streams a sheet of 1,048,576 rows through the CSV and .xlsx readers and prints rows per second
 // and the peak memory, then imports 100,000 register rows from a CSV, an .xlsx and an .xls file
-// into a fresh encrypted database each and prints rows per second. An .xls sheet holds at most
-// 65,536 rows, so its file has 65,535 rows below the header; it is made by LibreOffice (skipped
-// without soffice). Usage: bench_import [rows] [folder]
+// into a fresh encrypted database each and prints rows per second, several runs each. The floor
+// is measured in the same run: the same rows, already UTF-8, inserted through one prepared
+// statement of the C interface into a fresh database of the same schema, and each import's
+// ratio to it is printed. An .xls sheet holds at most 65,536 rows, so its file has 65,535 rows
+// below the header; it is made by LibreOffice (skipped without soffice).
+// Usage: bench_import [rows] [folder] [runs] (TESSALY_BENCH_SKIP_BIG=1 leaves out the big sheets)
 #include "core/AppSettings.h"
 #include "core/Errors.h"
+#include "data/Grams.h"
 #include "data/PeopleColumns.h"
 #include "data/Schema.h"
 #include "data/SqlCipherConnection.h"
@@ -12,6 +16,7 @@
 #include "io/ImportJob.h"
 #include "io/SpreadsheetReader.h"
 
+#include <sqlcipher/sqlite3.h>
 #include <sys/resource.h>
 #include <xlsxwriter.h>
 #include <QCoreApplication>
@@ -22,7 +27,9 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 using namespace tessaly;
 
@@ -172,7 +179,81 @@ long peakRssMb() {
     return usage.ru_maxrss / 1024;
 }
 
-void importFile(const QString& label, const QString& file, const QString& folder) {
+struct Spread {
+    double median;
+    double low;
+    double high;
+};
+
+Spread spread(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return {v[v.size() / 2], v.front(), v.back()};
+}
+
+// The gram index's function, as the program's connection registers it.
+void gramsFunction(sqlite3_context* context, int, sqlite3_value** args) {
+    if (sqlite3_value_type(args[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const QByteArray g = grams::indexText(
+        reinterpret_cast<const char*>(sqlite3_value_text(args[0])), sqlite3_value_bytes(args[0]));
+    sqlite3_result_text(context, g.constData(), int(g.size()), SQLITE_TRANSIENT);
+}
+
+// Rows per second of the bare C prepared insert of the rows into a fresh database of the
+// program's schema.
+double floorRowsPerSecond(const QString& folder, int rows) {
+    std::vector<std::vector<QByteArray>> values;
+    QRandomGenerator rng(7);
+    for (int r = 0; r < rows; ++r) {
+        std::vector<QByteArray> row;
+        for (const QString& v : person(rng, r)) {
+            row.push_back(v.toUtf8());
+        }
+        values.push_back(std::move(row));
+    }
+    const QString db = folder + QStringLiteral("/floor.udl");
+    QFile::remove(db);
+    Schema::createTables(*SqlCipherConnection::create(db, AppSettings::dbPassword()));
+
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3* h = nullptr;
+    sqlite3_open_v2(QFile::encodeName(db).constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
+    const QByteArray key = AppSettings::dbPassword().toUtf8();
+    sqlite3_key(h, key.constData(), int(key.size()));
+    sqlite3_exec(h, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(h, "tessaly_grams", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                               gramsFunction, nullptr, nullptr, nullptr);
+    const QByteArray insert =
+        QStringLiteral("insert into main(%1) values(%2)")
+            .arg(QString::fromUtf8(kImportFields), QStringList(20, QStringLiteral("?")).join(','))
+            .toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_exec(h, "begin immediate", nullptr, nullptr, nullptr);
+    sqlite3_prepare_v2(h, insert.constData(), -1, &stmt, nullptr);
+    for (const auto& row : values) {
+        for (int c = 0; c < 20; ++c) {
+            if (row[size_t(c)].isEmpty()) {
+                sqlite3_bind_null(stmt, c + 1);
+            } else {
+                sqlite3_bind_text(stmt, c + 1, row[size_t(c)].constData(),
+                                  int(row[size_t(c)].size()), SQLITE_STATIC);
+            }
+        }
+        if (sqlite3_step(stmt) != SQLITE_DONE) {
+            throw AppError(QString::fromUtf8(sqlite3_errmsg(h)));
+        }
+        sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_exec(h, "commit", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(h);
+    return rows / (timer.elapsed() / 1000.0);
+}
+
+double importFile(const QString& label, const QString& file, const QString& folder) {
     const QString db = folder + QStringLiteral("/") + label + QStringLiteral(".udl");
     QFile::remove(db);
     auto cn = SqlCipherConnection::create(db, AppSettings::dbPassword());
@@ -197,6 +278,13 @@ void importFile(const QString& label, const QString& file, const QString& folder
     std::printf("%-5s %8lld rows imported (%lld skipped) in %6.2f s: %8.0f rows/s\n",
                 qPrintable(label), report.imported, qint64(report.skipped.size()), seconds,
                 report.imported / seconds);
+    return report.imported / seconds;
+}
+
+void printRatio(const QString& label, std::vector<double> rates, double floor) {
+    const Spread s = spread(std::move(rates));
+    std::printf("%-5s median %8.0f rows/s [%.0f – %.0f], floor %8.0f rows/s: %.2f×\n",
+                qPrintable(label), s.median, s.low, s.high, floor, s.median / floor);
 }
 
 void streamRows(const QString& label, const QString& file) {
@@ -221,21 +309,37 @@ int main(int argc, char** argv) {
     QTemporaryDir temp;
     const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temp.path();
     QDir().mkpath(folder);
+    const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
     try {
-        // The big files first, while the memory high-water mark is still low.
-        constexpr int kMaxRows = 1048576;
-        writeBig(folder + QStringLiteral("/big.csv"), folder + QStringLiteral("/big.xlsx"),
-                 kMaxRows - 1);
-        std::printf("peak memory after writing the files %ld MB\n", peakRssMb());
-        streamRows(QStringLiteral("csv"), folder + QStringLiteral("/big.csv"));
-        streamRows(QStringLiteral("xlsx"), folder + QStringLiteral("/big.xlsx"));
-        QFile::remove(folder + QStringLiteral("/big.csv"));
-        QFile::remove(folder + QStringLiteral("/big.xlsx"));
+        if (qEnvironmentVariable("TESSALY_BENCH_SKIP_BIG") != QLatin1String("1")) {
+            // The big files first, while the memory high-water mark is still low.
+            constexpr int kMaxRows = 1048576;
+            writeBig(folder + QStringLiteral("/big.csv"), folder + QStringLiteral("/big.xlsx"),
+                     kMaxRows - 1);
+            std::printf("peak memory after writing the files %ld MB\n", peakRssMb());
+            streamRows(QStringLiteral("csv"), folder + QStringLiteral("/big.csv"));
+            streamRows(QStringLiteral("xlsx"), folder + QStringLiteral("/big.xlsx"));
+            QFile::remove(folder + QStringLiteral("/big.csv"));
+            QFile::remove(folder + QStringLiteral("/big.xlsx"));
+        }
 
         writeCsv(folder + QStringLiteral("/csv.csv"), rows);
         writeXlsx(folder + QStringLiteral("/xlsx.xlsx"), rows);
-        importFile(QStringLiteral("csv"), folder + QStringLiteral("/csv.csv"), folder);
-        importFile(QStringLiteral("xlsx"), folder + QStringLiteral("/xlsx.xlsx"), folder);
+        std::vector<double> floors;
+        std::vector<double> csv;
+        std::vector<double> xlsx;
+        for (int i = 0; i < runs; ++i) {
+            floors.push_back(floorRowsPerSecond(folder, rows));
+            csv.push_back(
+                importFile(QStringLiteral("csv"), folder + QStringLiteral("/csv.csv"), folder));
+            xlsx.push_back(
+                importFile(QStringLiteral("xlsx"), folder + QStringLiteral("/xlsx.xlsx"), folder));
+        }
+        const Spread floor = spread(floors);
+        std::printf("floor median %8.0f rows/s [%.0f – %.0f] (C prepared insert, same schema)\n",
+                    floor.median, floor.low, floor.high);
+        printRatio(QStringLiteral("csv"), csv, floor.median);
+        printRatio(QStringLiteral("xlsx"), xlsx, floor.median);
         writeCsv(folder + QStringLiteral("/xls.csv"), qMin(rows, 65535));
         if (writeXls(folder, folder + QStringLiteral("/xls.csv"))) {
             importFile(QStringLiteral("xls"), folder + QStringLiteral("/xls.xls"), folder);
