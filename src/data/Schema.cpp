@@ -1,5 +1,6 @@
 #include "data/Schema.h"
 
+#include "core/ErrorLog.h"
 #include "data/DbError.h"
 #include "data/Grams.h"
 #include "data/PeopleColumns.h"
@@ -7,7 +8,6 @@
 #include "data/Statements.h"
 
 #include <QStringList>
-#include <QtGlobal>
 
 namespace tessaly {
 
@@ -138,7 +138,8 @@ void Schema::ensureIndexes(Connection& cn) {
         static bool noted = false;
         if (!noted) {
             noted = true;
-            qWarning("tessaly: no gram index, the register search scans main: %s", e.what());
+            ErrorLog::append(QStringLiteral("没有建立人员查询的字片索引，查询逐行比较：") +
+                             e.message());
         }
     }
 }
