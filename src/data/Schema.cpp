@@ -146,7 +146,7 @@ void Schema::ensureIndexes(Connection& cn) {
 
 void Schema::ensureFileGramIndex(Connection& cn) {
     if (!mainHasIntegerKey(cn)) {
-        throw DbError(QStringLiteral("main has no integer key"));
+        throw DbError(QStringLiteral("人口表 main 没有整数主键 id"));
     }
     const QString columns = gramColumns().join(QStringLiteral(", "));
     if (!cn.tableExists(QStringLiteral("main_grams"))) {
