@@ -7,10 +7,11 @@
 
 namespace tessaly::grams {
 
-// The columns of main with a gram index: those a clerk looks people up by. Longer free text
-// (addresses, remarks) is left to the plain scan, whose index would cost more than the file.
-inline constexpr std::array<const char*, 6> kColumns{"dwhzlh1", "fh1",   "fz1",
-                                                     "xm1",     "sfzh1", "lxdh1"};
+// The columns of main with a gram index: the names a clerk looks people up by. Columns of
+// digits (room keys, identity and telephone numbers) hold nearly every pair of digits in every
+// row, so an index answers nothing there and tripled the file; they and the long free text are
+// left to the plain scan.
+inline constexpr std::array<const char*, 3> kColumns{"dwhzlh1", "fz1", "xm1"};
 bool isIndexed(const QString& column);
 
 // How each database's like compares characters: the file database folds ASCII letters, the

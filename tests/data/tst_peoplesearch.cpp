@@ -49,8 +49,8 @@ QList<qint64> ids(Connection& cn, const QString& sql, const Params& params) {
 
 void insertNames(Connection& cn) {
     for (const QVariant& name : kNames) {
-        cn.exec(QStringLiteral("insert into main(dwhzlh1, fh1, xm1, sfzh1) values(?, ?, ?, ?)"),
-                {QStringLiteral("1栋"), name, name, name});
+        cn.exec(QStringLiteral("insert into main(dwhzlh1, fz1, xm1) values(?, ?, ?)"),
+                {name, name, name});
     }
 }
 
@@ -144,11 +144,11 @@ void TestPeopleSearch::sameRowsAsTheScan() {
     }
     if (history == QLatin1String("edited")) {
         // Edits and deletes through the register reach the index as well.
-        cn->exec(QStringLiteral("update main set xm1=?, fh1=? where xm1=?"),
+        cn->exec(QStringLiteral("update main set xm1=?, fz1=? where xm1=?"),
                  {QStringLiteral("赵六"), QStringLiteral("赵六"), QStringLiteral("王建")});
-        cn->exec(QStringLiteral("update main set xm1=?, fh1=? where xm1=?"),
+        cn->exec(QStringLiteral("update main set xm1=?, fz1=? where xm1=?"),
                  {QStringLiteral("王建"), QStringLiteral("王建"), QStringLiteral("abc")});
-        cn->exec(QStringLiteral("update main set xm1=null, fh1=null where xm1=?"),
+        cn->exec(QStringLiteral("update main set xm1=null, fz1=null where xm1=?"),
                  {QStringLiteral("王建国")});
         cn->exec(QStringLiteral("delete from main where xm1=?"), {QStringLiteral("建王")});
         cn->exec(QStringLiteral("update main set id=id+1000 where xm1=?"),
@@ -156,8 +156,8 @@ void TestPeopleSearch::sameRowsAsTheScan() {
         insertNames(*cn);
     }
     compareWithScan(*cn, QStringLiteral("xm1"));
-    compareWithScan(*cn, QStringLiteral("fh1"));
-    compareWithScan(*cn, QStringLiteral("sfzh1"));
+    compareWithScan(*cn, QStringLiteral("fz1"));
+    compareWithScan(*cn, QStringLiteral("dwhzlh1"));
 }
 
 void TestPeopleSearch::otherColumnsScan() {
