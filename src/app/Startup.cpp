@@ -15,6 +15,7 @@
 #include "data/Schema.h"
 #include "demo/DemoMaker.h"
 #include "ui/Dialogs.h"
+#include "ui/IndexProgress.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -142,7 +143,8 @@ OfficeStart openOffice() {
         }
         setupAppPath(welcome.folder());
     }
-    Fdm = new TFdm();
+    IndexProgress indexProgress;
+    Fdm = new TFdm(indexProgress.callback());
     if (!DbConnected) {
         Dialogs::plain(Fdm->connectMessage());
         delete Fdm;

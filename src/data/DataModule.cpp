@@ -12,9 +12,9 @@ namespace tessaly {
 
 TFdm* Fdm = nullptr;
 
-TFdm::TFdm() {
+TFdm::TFdm(const Schema::Progress& indexProgress) {
     makeDatasets();
-    DataModuleCreate();
+    DataModuleCreate(indexProgress);
 }
 
 TFdm::TFdm(std::unique_ptr<Connection> connection) : m_connection(std::move(connection)) {
@@ -73,11 +73,11 @@ bool tryOpen(Dataset& dataset, const QString& statement) {
 
 }  // namespace
 
-void TFdm::DataModuleCreate() {
+void TFdm::DataModuleCreate(const Schema::Progress& indexProgress) {
     DbConnected = false;
     try {
         DbKind = AppSettings::dbKind();
-        m_connection = openConnection(DbKind, AppPath, false);
+        m_connection = openConnection(DbKind, AppPath, false, indexProgress);
         cn = m_connection.get();
         for (Dataset* d : {tmpdb, tmpdb2, tmpdb3, ADOQSpare1}) {
             d->setConnection(cn);

@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/Dataset.h"
+#include "data/Schema.h"
 
 #include <QObject>
 #include <memory>
@@ -13,8 +14,8 @@ class TFdm : public QObject {
     Q_OBJECT
 public:
     // Connects by the database kind of the settings; on failure leaves DbConnected false and
-    // connectMessage() for the caller to show.
-    TFdm();
+    // connectMessage() for the caller to show. indexProgress hears of a long index build.
+    explicit TFdm(const Schema::Progress& indexProgress = {});
     // Uses a connection made elsewhere (tests, the demo maker).
     explicit TFdm(std::unique_ptr<Connection> connection);
     ~TFdm() override;
@@ -35,7 +36,7 @@ public:
     Dataset* ADOQSpare1 = nullptr;
 
 private:
-    void DataModuleCreate();
+    void DataModuleCreate(const Schema::Progress& indexProgress);
     void makeDatasets();
 
     std::unique_ptr<Connection> m_connection;

@@ -9,8 +9,8 @@
 
 namespace tessaly {
 
-std::unique_ptr<Connection> openConnection(const QString& kind, const QString& folder,
-                                           bool create) {
+std::unique_ptr<Connection> openConnection(const QString& kind, const QString& folder, bool create,
+                                           const Schema::Progress& progress) {
     std::unique_ptr<Connection> connection;
     if (kind == QLatin1String("SQL")) {
         connection = PgConnection::open(
@@ -36,7 +36,7 @@ std::unique_ptr<Connection> openConnection(const QString& kind, const QString& f
         }
         try {
             Transaction tx(*connection);
-            Schema::ensureIndexes(*connection);
+            Schema::ensureIndexes(*connection, progress);
             tx.commit();
         } catch (const DbError&) {
             // A database that may not be changed still opens; lookups are only slower.

@@ -51,6 +51,43 @@ bool mainHasIntegerKey(Connection& cn) {
     return false;
 }
 
+// Indexes the people already there in steps of a few hundred rows (a million take well over a
+// minute), telling progress after each.
+void fillFileGramIndex(Connection& cn, const QString& columns, const Schema::Progress& progress) {
+    constexpr int kStep = 500;
+    const qint64 total =
+        cn.query(QStringLiteral("select count(*) from main")).value(0, 0).toLongLong();
+    const QString insert =
+        QStringLiteral("insert into main_grams(docid, %1) select id, %2 from main ")
+            .arg(columns, gramValues(QStringLiteral("main")));
+    QVariant after;  // the last key indexed; none before the first step
+    qint64 done = 0;
+    while (true) {
+        if (progress) {
+            progress(total > 0 ? int(done * 1000 / total) : 0);
+        }
+        const QString from =
+            after.isNull() ? QStringLiteral("where 1=1") : QStringLiteral("where id>?");
+        const Params fromParams = after.isNull() ? Params{} : Params{after};
+        const ResultSet last =
+            cn.query(QStringLiteral("select id from main %1 order by id limit 1 offset %2")
+                         .arg(from)
+                         .arg(kStep - 1),
+                     fromParams);
+        if (last.rowCount() == 0) {
+            cn.exec(insert + from, fromParams);
+            break;
+        }
+        const QVariant until = last.value(0, 0);
+        cn.exec(insert + from + QStringLiteral(" and id<=?"), fromParams + Params{until});
+        after = until;
+        done += kStep;
+    }
+    if (progress) {
+        progress(1000);
+    }
+}
+
 // Runs step so that its failure undoes only its own changes, then throws on.
 template <typename Step>
 void inSavepoint(Connection& cn, Step step) {
@@ -107,7 +144,7 @@ bool Schema::ensureAdditions(Connection& cn) {
     return added;
 }
 
-void Schema::ensureIndexes(Connection& cn) {
+void Schema::ensureIndexes(Connection& cn, const Progress& progress) {
     // Measured on 100,000 people: the room lookups of a 100 x 50 building drop from 52 s to 70 ms.
     cn.exec(QStringLiteral("create index if not exists ix_main_room on main(dwhzlh1, fh1)"));
     cn.exec(QStringLiteral("create index if not exists ix_dwb_caption on dwb(lb, acaption)"));
@@ -127,11 +164,11 @@ void Schema::ensureIndexes(Connection& cn) {
     }
     // Without it the search is only slower, so a database that refuses it still opens.
     try {
-        inSavepoint(cn, [&cn] {
+        inSavepoint(cn, [&cn, &progress] {
             if (cn.dialect() == Dialect::SQLite) {
-                ensureFileGramIndex(cn);
+                ensureFileGramIndex(cn, progress);
             } else {
-                ensureServerGramIndex(cn);
+                ensureServerGramIndex(cn, progress);
             }
         });
     } catch (const DbError& e) {
@@ -144,15 +181,14 @@ void Schema::ensureIndexes(Connection& cn) {
     }
 }
 
-void Schema::ensureFileGramIndex(Connection& cn) {
+void Schema::ensureFileGramIndex(Connection& cn, const Progress& progress) {
     if (!mainHasIntegerKey(cn)) {
         throw DbError(QStringLiteral("人口表 main 没有整数主键 id"));
     }
     const QString columns = gramColumns().join(QStringLiteral(", "));
     if (!cn.tableExists(QStringLiteral("main_grams"))) {
         cn.exec(QStringLiteral("create virtual table main_grams using fts4(%1)").arg(columns));
-        cn.exec(QStringLiteral("insert into main_grams(docid, %1) select id, %2 from main")
-                    .arg(columns, gramValues(QStringLiteral("main"))));
+        fillFileGramIndex(cn, columns, progress);
     }
     // Every change of main reaches the side table in the same statement.
     cn.exec(QStringLiteral("create trigger if not exists main_grams_insert after insert on main "
@@ -167,7 +203,7 @@ void Schema::ensureFileGramIndex(Connection& cn) {
                 .arg(columns, gramValues(QStringLiteral("new"))));
 }
 
-void Schema::ensureServerGramIndex(Connection& cn) {
+void Schema::ensureServerGramIndex(Connection& cn, const Progress& progress) {
     // The distinct one- and two-character pieces of a value, as text[]: a GIN index over it
     // answers the first keystrokes of a name, which no trigram has.
     if (cn.query(QStringLiteral("select to_regprocedure('tessaly_grams(text)') is null"))
@@ -179,10 +215,21 @@ void Schema::ensureServerGramIndex(Connection& cn) {
             "union all select substr(t, i, 2) from generate_series(1, char_length(t) - 1) as i"
             ") as pieces $$"));
     }
-    for (const QString& c : gramColumns()) {
-        cn.exec(QStringLiteral("create index if not exists ix_main_grams_%1 on main "
-                               "using gin (tessaly_grams(%1))")
-                    .arg(c));
+    // Each index is one statement of the server: progress hears only when each is done.
+    const QStringList columns = gramColumns();
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        if (hasGramIndex(cn, columns[i])) {
+            continue;
+        }
+        if (progress) {
+            progress(int(i * 1000 / columns.size()));
+        }
+        cn.exec(
+            QStringLiteral("create index ix_main_grams_%1 on main using gin (tessaly_grams(%1))")
+                .arg(columns[i]));
+        if (progress) {
+            progress(int((i + 1) * 1000 / columns.size()));
+        }
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "data/Connection.h"
 
+#include <functional>
+
 namespace tessaly {
 
 // The four tables, their column widths and indexes; the version check of an opened database.
@@ -17,9 +19,14 @@ public:
     // table main_log and main's status columns. Existing rows stay as they are. Returns
     // whether anything was added.
     static bool ensureAdditions(Connection& cn);
+    // How far a long step has got, 0 to 1000; called between its statements.
+    using Progress = std::function<void(int permille)>;
+
     // Creates the indexes the lookups rely on where they are missing, the gram index of the
-    // searched columns included. Runs inside the caller's transaction.
-    static void ensureIndexes(Connection& cn);
+    // searched columns included. Runs inside the caller's transaction, so an interrupted build
+    // leaves nothing and the next start builds it again. Building the gram index over the
+    // people already there takes long on a large register: progress hears of it.
+    static void ensureIndexes(Connection& cn, const Progress& progress = {});
     // A database of this program holds main and dwb; nothing else may be written to or
     // backed up as one.
     static bool isProgramDatabase(Connection& cn);
@@ -27,8 +34,8 @@ public:
     static bool hasGramIndex(Connection& cn, const QString& column);
 
 private:
-    static void ensureFileGramIndex(Connection& cn);
-    static void ensureServerGramIndex(Connection& cn);
+    static void ensureFileGramIndex(Connection& cn, const Progress& progress);
+    static void ensureServerGramIndex(Connection& cn, const Progress& progress);
 };
 
 }  // namespace tessaly

@@ -6,6 +6,8 @@
 #include "data/Schema.h"
 #include "data/Statements.h"
 
+#include <algorithm>
+
 using namespace tessaly;
 
 namespace {
@@ -73,6 +75,23 @@ void compareWithScan(Connection& cn, const QString& column) {
     }
 }
 
+// A database from before the gram index.
+void dropGramIndex(Connection& cn) {
+    if (cn.dialect() == Dialect::SQLite) {
+        for (const char* trigger : {"insert", "update", "delete"}) {
+            cn.exec(QStringLiteral("drop trigger main_grams_") + QLatin1String(trigger));
+        }
+        cn.exec(QStringLiteral("drop table main_grams"));
+    } else {
+        for (const char* c : grams::kColumns) {
+            cn.exec(QStringLiteral("drop index ix_main_grams_") + QLatin1String(c));
+        }
+    }
+    QVERIFY(!Schema::hasGramIndex(cn, QStringLiteral("xm1")));
+}
+
+struct Interrupted {};
+
 }  // namespace
 
 class TestPeopleSearch : public QObject {
@@ -82,6 +101,8 @@ private Q_SLOTS:
     void gramsOfPatterns();
     void sameRowsAsTheScan_data();
     void sameRowsAsTheScan();
+    void buildOverExistingPeople_data();
+    void buildOverExistingPeople();
     void otherColumnsScan();
     void preparedStatementsRunAgain_data() { TESSALY_BOTH_BACKENDS_DATA(); }
     void preparedStatementsRunAgain();
@@ -123,18 +144,8 @@ void TestPeopleSearch::sameRowsAsTheScan() {
     test::TempAppFolder folder;
     TESSALY_OPEN_BACKEND(cn, kind);
     if (history == QLatin1String("indexed later")) {
-        // A database from before the index: the schema step builds it over the rows there.
-        if (kind == QLatin1String("MDB")) {
-            for (const char* trigger : {"insert", "update", "delete"}) {
-                cn->exec(QStringLiteral("drop trigger main_grams_") + QLatin1String(trigger));
-            }
-            cn->exec(QStringLiteral("drop table main_grams"));
-        } else {
-            for (const char* c : grams::kColumns) {
-                cn->exec(QStringLiteral("drop index ix_main_grams_") + QLatin1String(c));
-            }
-        }
-        QVERIFY(!Schema::hasGramIndex(*cn, QStringLiteral("xm1")));
+        // The schema step builds it over the rows there.
+        dropGramIndex(*cn);
         insertNames(*cn);
         Transaction tx(*cn);
         Schema::ensureIndexes(*cn);
@@ -158,6 +169,61 @@ void TestPeopleSearch::sameRowsAsTheScan() {
     compareWithScan(*cn, QStringLiteral("xm1"));
     compareWithScan(*cn, QStringLiteral("fz1"));
     compareWithScan(*cn, QStringLiteral("dwhzlh1"));
+}
+
+void TestPeopleSearch::buildOverExistingPeople_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("interrupted");
+    for (const char* kind : {"MDB", "SQL"}) {
+        QTest::addRow("%s built", kind) << QString::fromLatin1(kind) << false;
+        QTest::addRow("%s interrupted, built at the next start", kind)
+            << QString::fromLatin1(kind) << true;
+    }
+}
+
+// The first start after the upgrade builds the index in steps it reports; a build stopped
+// half-way (the program killed) leaves no half index behind, and the next start builds it whole.
+void TestPeopleSearch::buildOverExistingPeople() {
+    QFETCH(QString, kind);
+    QFETCH(bool, interrupted);
+    test::TempAppFolder folder;
+    TESSALY_OPEN_BACKEND(cn, kind);
+    dropGramIndex(*cn);
+    {
+        // Enough people for several steps, with gaps in the keys.
+        Transaction tx(*cn);
+        for (int i = 0; i < 50; ++i) {
+            insertNames(*cn);
+        }
+        cn->exec(QStringLiteral("delete from main where id % 7 = 3"));
+        tx.commit();
+    }
+    if (interrupted) {
+        int steps = 0;
+        Transaction tx(*cn);
+        QVERIFY_THROWS_EXCEPTION(Interrupted, Schema::ensureIndexes(*cn, [&steps](int) {
+                                     if (++steps == 2) {
+                                         throw Interrupted();
+                                     }
+                                 }));
+    }
+    QVERIFY(!Schema::hasGramIndex(*cn, QStringLiteral("xm1")));
+    QList<int> reported;
+    Transaction tx(*cn);
+    Schema::ensureIndexes(*cn, [&reported](int permille) { reported << permille; });
+    tx.commit();
+    QVERIFY2(reported.size() >= 3, qPrintable(QString::number(reported.size())));
+    QCOMPARE(reported.first(), 0);
+    QCOMPARE(reported.last(), 1000);
+    QVERIFY(std::is_sorted(reported.begin(), reported.end()));
+    compareWithScan(*cn, QStringLiteral("xm1"));
+    compareWithScan(*cn, QStringLiteral("dwhzlh1"));
+    // Once built, a start has nothing to report.
+    reported.clear();
+    Transaction again(*cn);
+    Schema::ensureIndexes(*cn, [&reported](int permille) { reported << permille; });
+    again.commit();
+    QVERIFY(reported.isEmpty());
 }
 
 void TestPeopleSearch::otherColumnsScan() {

@@ -1,0 +1,42 @@
+#include "ui/IndexProgress.h"
+
+#include <QCoreApplication>
+#include <QProgressDialog>
+
+namespace tessaly {
+
+IndexProgress::IndexProgress() = default;
+
+IndexProgress::~IndexProgress() = default;
+
+Schema::Progress IndexProgress::callback() {
+    return [this](int permille) { step(permille); };
+}
+
+void IndexProgress::step(int permille) {
+    if (!m_dialog) {
+        m_dialog = std::make_unique<QProgressDialog>(QStringLiteral("正在建立查询索引…"), QString(),
+                                                     0, 1000);
+        m_dialog->setObjectName(QStringLiteral("dlgIndexProgress"));
+        m_dialog->setWindowTitle(QStringLiteral("数据库升级"));
+        m_dialog->setAccessibleName(QStringLiteral("建立查询索引的进度"));
+        m_dialog->setCancelButton(nullptr);
+        m_dialog->setMinimumDuration(0);
+        m_dialog->setAutoClose(false);
+        m_dialog->setAutoReset(false);
+        m_dialog->show();
+        m_sinceEvents.invalidate();
+    }
+    m_dialog->setValue(permille);
+    if (permille >= 1000) {
+        m_dialog->close();
+        return;
+    }
+    // Paints the window between steps; the steps are short, so it never looks frozen.
+    if (!m_sinceEvents.isValid() || m_sinceEvents.elapsed() > 30) {
+        QCoreApplication::processEvents();
+        m_sinceEvents.restart();
+    }
+}
+
+}  // namespace tessaly
