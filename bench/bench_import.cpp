@@ -2,10 +2,11 @@
 // and the peak memory, then imports 100,000 register rows from a CSV, an .xlsx and an .xls file
 // into a fresh encrypted database each and prints rows per second, several runs each. The floor
 // is measured in the same run: the same rows, already UTF-8, inserted through one prepared
-// statement of the C interface into a fresh database of the same schema, and each import's
-// ratio to it is printed. An .xls sheet holds at most 65,536 rows, so its file has 65,535 rows
-// below the header; it is made by LibreOffice (skipped without soffice).
-// Usage: bench_import [rows] [folder] [runs] (TESSALY_BENCH_SKIP_BIG=1 leaves out the big sheets)
+// statement of the C interface into a fresh database of the same schema, its gram index written
+// in one statement after them, and each import's ratio to it is printed; the same without the
+// gram index shows what the index costs. An .xls sheet holds at most 65,536 rows, so its file has
+// 65,535 rows below the header; it is made by LibreOffice (skipped without soffice). Usage:
+// bench_import [rows] [folder] [runs] (TESSALY_BENCH_SKIP_BIG=1 leaves out the big sheets)
 #include "core/AppSettings.h"
 #include "core/Errors.h"
 #include "data/Grams.h"
@@ -202,8 +203,9 @@ void gramsFunction(sqlite3_context* context, int, sqlite3_value** args) {
 }
 
 // Rows per second of the bare C prepared insert of the rows into a fresh database of the
-// program's schema.
-double floorRowsPerSecond(const QString& folder, int rows) {
+// program's schema, then the gram index written for them in one statement; without the index
+// (withGrams false) left out.
+double floorRowsPerSecond(const QString& folder, int rows, bool withGrams) {
     std::vector<std::vector<QByteArray>> values;
     QRandomGenerator rng(7);
     for (int r = 0; r < rows; ++r) {
@@ -215,7 +217,12 @@ double floorRowsPerSecond(const QString& folder, int rows) {
     }
     const QString db = folder + QStringLiteral("/floor.udl");
     QFile::remove(db);
-    Schema::createTables(*SqlCipherConnection::create(db, AppSettings::dbPassword()));
+    {
+        auto cn = SqlCipherConnection::create(db, AppSettings::dbPassword());
+        Schema::createTables(*cn);
+        // The index is written after the inserts, as the import writes it.
+        cn->exec(QStringLiteral("drop trigger main_grams_insert"));
+    }
 
     QElapsedTimer timer;
     timer.start();
@@ -248,6 +255,22 @@ double floorRowsPerSecond(const QString& folder, int rows) {
         sqlite3_reset(stmt);
     }
     sqlite3_finalize(stmt);
+    if (withGrams) {
+        QStringList columns;
+        QStringList values;
+        for (const char* c : grams::kColumns) {
+            columns << QString::fromLatin1(c);
+            values << QStringLiteral("tessaly_grams(%1)").arg(QLatin1String(c));
+        }
+        const QByteArray index = QStringLiteral(
+                                     "insert into main_grams(docid, %1) select id, %2 "
+                                     "from main")
+                                     .arg(columns.join(','), values.join(','))
+                                     .toUtf8();
+        if (sqlite3_exec(h, index.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+            throw AppError(QString::fromUtf8(sqlite3_errmsg(h)));
+        }
+    }
     sqlite3_exec(h, "commit", nullptr, nullptr, nullptr);
     sqlite3_close_v2(h);
     return rows / (timer.elapsed() / 1000.0);
@@ -326,10 +349,12 @@ int main(int argc, char** argv) {
         writeCsv(folder + QStringLiteral("/csv.csv"), rows);
         writeXlsx(folder + QStringLiteral("/xlsx.xlsx"), rows);
         std::vector<double> floors;
+        std::vector<double> bare;
         std::vector<double> csv;
         std::vector<double> xlsx;
         for (int i = 0; i < runs; ++i) {
-            floors.push_back(floorRowsPerSecond(folder, rows));
+            floors.push_back(floorRowsPerSecond(folder, rows, true));
+            bare.push_back(floorRowsPerSecond(folder, rows, false));
             csv.push_back(
                 importFile(QStringLiteral("csv"), folder + QStringLiteral("/csv.csv"), folder));
             xlsx.push_back(
@@ -338,6 +363,9 @@ int main(int argc, char** argv) {
         const Spread floor = spread(floors);
         std::printf("floor median %8.0f rows/s [%.0f – %.0f] (C prepared insert, same schema)\n",
                     floor.median, floor.low, floor.high);
+        const Spread withoutGrams = spread(bare);
+        std::printf("      median %8.0f rows/s [%.0f – %.0f] without the gram index\n",
+                    withoutGrams.median, withoutGrams.low, withoutGrams.high);
         printRatio(QStringLiteral("csv"), csv, floor.median);
         printRatio(QStringLiteral("xlsx"), xlsx, floor.median);
         writeCsv(folder + QStringLiteral("/xls.csv"), qMin(rows, 65535));

@@ -23,6 +23,8 @@ PersonLog::PersonLog(Connection& cn)
       m_time(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))),
       m_workstation(QSysInfo::machineHostName().left(100)) {}
 
+PersonLog::~PersonLog() = default;
+
 bool PersonLog::covers(const QString& table) {
     return table.compare(QLatin1String("main"), Qt::CaseInsensitive) == 0;
 }
@@ -62,7 +64,16 @@ void PersonLog::inserted(qint64 person, const QStringList& fields, const QVarian
 }
 
 void PersonLog::imported(qint64 person) {
-    write(person, {}, {}, {}, kImport);
+    if (!m_importRow) {
+        m_importRow = m_cn.prepare(
+            QStringLiteral("insert into main_log(person_id, log_time, workstation, action) "
+                           "values(?, ?, ?, '%1')")
+                .arg(QLatin1String(kImport)));
+    }
+    m_importRow->bindText(0, QByteArray::number(person));
+    m_importRow->bindText(1, m_time.toUtf8());
+    m_importRow->bindText(2, m_workstation.toUtf8());
+    m_importRow->exec();
 }
 
 void PersonLog::updated(qint64 person, const QStringList& fields, const QVariantList& before,

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 namespace tessaly {
 
@@ -18,6 +19,9 @@ public:
     static constexpr const char* kImport = "import";
 
     explicit PersonLog(Connection& cn);
+    ~PersonLog();
+    PersonLog(const PersonLog&) = delete;
+    PersonLog& operator=(const PersonLog&) = delete;
 
     // Whether a write to this table is logged.
     static bool covers(const QString& table);
@@ -49,6 +53,8 @@ private:
     Connection& m_cn;
     QString m_time;
     QString m_workstation;
+    // The import's row, prepared at its first person: an import logs every row.
+    std::unique_ptr<PreparedStatement> m_importRow;
 };
 
 }  // namespace tessaly

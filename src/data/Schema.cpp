@@ -191,9 +191,7 @@ void Schema::ensureFileGramIndex(Connection& cn, const Progress& progress) {
         fillFileGramIndex(cn, columns, progress);
     }
     // Every change of main reaches the side table in the same statement.
-    cn.exec(QStringLiteral("create trigger if not exists main_grams_insert after insert on main "
-                           "begin insert into main_grams(docid, %1) values(new.id, %2); end")
-                .arg(columns, gramValues(QStringLiteral("new"))));
+    createInsertTrigger(cn);
     cn.exec(
         QStringLiteral("create trigger if not exists main_grams_delete after delete on main "
                        "begin delete from main_grams where docid=old.id; end"));
@@ -231,6 +229,20 @@ void Schema::ensureServerGramIndex(Connection& cn, const Progress& progress) {
             progress(int((i + 1) * 1000 / columns.size()));
         }
     }
+}
+
+void Schema::createInsertTrigger(Connection& cn) {
+    cn.exec(QStringLiteral("create trigger if not exists main_grams_insert after insert on main "
+                           "begin insert into main_grams(docid, %1) values(new.id, %2); end")
+                .arg(gramColumns().join(QStringLiteral(", ")), gramValues(QStringLiteral("new"))));
+}
+
+void Schema::indexPeople(Connection& cn, qint64 first, qint64 last) {
+    const QString columns = gramColumns().join(QStringLiteral(", "));
+    cn.exec(QStringLiteral("insert into main_grams(docid, %1) select id, %2 from main "
+                           "where id between ? and ?")
+                .arg(columns, gramValues(QStringLiteral("main"))),
+            {first, last});
 }
 
 bool Schema::hasGramIndex(Connection& cn, const QString& column) {

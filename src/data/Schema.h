@@ -30,6 +30,10 @@ public:
     // A database of this program holds main and dwb; nothing else may be written to or
     // backed up as one.
     static bool isProgramDatabase(Connection& cn);
+    // The file database's trigger that indexes each person inserted into main; GramBatch drops
+    // it for a batch, indexes the batch's people with indexPeople and creates it again.
+    static void createInsertTrigger(Connection& cn);
+    static void indexPeople(Connection& cn, qint64 first, qint64 last);
     // Whether the search of this column of main can use a gram index.
     static bool hasGramIndex(Connection& cn, const QString& column);
 

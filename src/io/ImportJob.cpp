@@ -4,6 +4,7 @@
 #include "core/IdentityNumber.h"
 #include "core/Text.h"
 #include "data/Connection.h"
+#include "data/GramBatch.h"
 #include "data/PeopleColumns.h"
 #include "data/PersonLog.h"
 #include "data/PersonRecord.h"
@@ -123,6 +124,7 @@ ImportReport ImportJob::run(const Progress& progress) {
 
     Transaction tx(m_cn);
     PersonLog log(m_cn);
+    GramBatch grams(m_cn);
     m_statement = m_cn.prepareInsert(m_insert);
     loadIdentityNumbers();
     qint64 rowsRead = 0;
@@ -135,7 +137,7 @@ ImportReport ImportJob::run(const Progress& progress) {
                                               "请把文件分成几个再导入。")
                                    .arg(kMaxRows));
             }
-            importRow(row, report, log);
+            importRow(row, report, log, grams);
         }
         return !progress || progress(row.permille, rowsRead);
     });
@@ -147,11 +149,13 @@ ImportReport ImportJob::run(const Progress& progress) {
         report.skippedUnlisted = 0;
         return report;  // the transaction rolls back
     }
+    grams.finish();
     tx.commit();
     return report;
 }
 
-void ImportJob::importRow(const SheetRow& row, ImportReport& report, PersonLog& log) {
+void ImportJob::importRow(const SheetRow& row, ImportReport& report, PersonLog& log,
+                          GramBatch& grams) {
     QStringList values;
     values.reserve(m_d.fields.size());
     bool blank = true;
@@ -175,7 +179,9 @@ void ImportJob::importRow(const SheetRow& row, ImportReport& report, PersonLog& 
             m_statement->bindText(int(i), values[i].toUtf8());
         }
     }
-    log.imported(m_statement->insert());
+    const qint64 id = m_statement->insert();
+    grams.added(id);
+    log.imported(id);
     ++report.imported;
     if (m_identity >= 0 && !values[m_identity].isEmpty()) {
         m_inFile.insert(identityKey(values[m_identity]), row.number);

@@ -11,6 +11,7 @@
 namespace tessaly {
 
 class Connection;
+class GramBatch;
 class PersonLog;
 class PreparedStatement;
 class SpreadsheetReader;
@@ -45,7 +46,7 @@ private:
     void prepare();
     void loadIdentityNumbers();
     // Inserts one data row or adds it to the report's skipped rows.
-    void importRow(const SheetRow& row, ImportReport& report, PersonLog& log);
+    void importRow(const SheetRow& row, ImportReport& report, PersonLog& log, GramBatch& grams);
     // Why the row stays out, or an empty text.
     QString reasonToSkip(const SheetRow& row, const QStringList& values) const;
 

@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 #include "data/DbError.h"
 #include "data/PeopleColumns.h"
+#include "data/PeopleSearch.h"
 #include "io/HeaderMatcher.h"
 #include "io/ImportJob.h"
 #include "io/SpreadsheetReader.h"
@@ -68,6 +69,15 @@ void seedPerson(Connection& cn, const QString& name, const QString& id) {
             {QStringLiteral("老楼"), name, id});
 }
 
+// The names a search of main finds for the typed text.
+QStringList found(Connection& cn, const QString& column, const QString& typed) {
+    const PeopleSearch s = PeopleSearch::like(cn, column, '%' + typed + '%');
+    return test::column(cn,
+                        QStringLiteral("select xm1 from main where ") + s.condition +
+                            QStringLiteral(" order by id"),
+                        s.params);
+}
+
 QString writeCsv(const test::TempAppFolder& app, const QString& text) {
     app.writeFile(QStringLiteral("temp/in.csv"), text.toUtf8());
     return app.file(QStringLiteral("temp/in.csv"));
@@ -94,6 +104,8 @@ private Q_SLOTS:
     void cancelLeavesMainUntouched();
     void failureLeavesMainUntouched_data();
     void failureLeavesMainUntouched();
+    void importedPeopleAreFound_data();
+    void importedPeopleAreFound();
     void onlyColumnsOfMain();
     void manyRejectedRowsAreCounted();
     void tooManyRowsAreRefused();
@@ -400,11 +412,13 @@ void TestImportJob::failureLeavesMainUntouched() {
                 : QStringLiteral("alter table main add constraint refuse check (xm1 <> '拒收')"));
     }
     auto reader = SpreadsheetReader::open(writeCsv(app, csv));
-    // Each person is two writes, the row and its history. The third person fails, or the
-    // history of the second: a change and its history go together.
+    // Each person is two writes, the row and its history, after the gram batch's first step on
+    // the file database. The third person fails, or the history of the second: a change and its
+    // history go together.
     test::SpyConnection failing(*cn);
-    failing.failingWrite = failure == QLatin1String("database")  ? 5
-                           : failure == QLatin1String("history") ? 4
+    const int batch = kind == QLatin1String("MDB") ? 1 : 0;
+    failing.failingWrite = failure == QLatin1String("database")  ? batch + 5
+                           : failure == QLatin1String("history") ? batch + 4
                                                                  : 0;
     ImportJob job(failure == QLatin1String("last of many") ? *cn : failing, *reader,
                   describe(*reader, 0, 2));
@@ -417,6 +431,46 @@ void TestImportJob::failureLeavesMainUntouched() {
     QVERIFY2(!message.isEmpty(), "the failure must reach the caller");
     QCOMPARE(dumpMain(*cn), before);
     QCOMPARE(cn->query(QStringLiteral("select count(*) from main_log")).value(0, 0).toInt(), 0);
+    // Nothing of the failed import is found, and the connection indexes its next person again.
+    QCOMPARE(found(*cn, QStringLiteral("xm1"), QStringLiteral("甲")), QStringList{});
+    cn->exec(QStringLiteral("insert into main(dwhzlh1, xm1) values('3号楼', '甲后来')"));
+    QCOMPARE(found(*cn, QStringLiteral("xm1"), QStringLiteral("甲")), QStringList{"甲后来"});
+}
+
+void TestImportJob::importedPeopleAreFound_data() {
+    TESSALY_BOTH_BACKENDS_DATA();
+}
+
+// The search finds imported people exactly as the plain scan does, beside those entered before
+// and after.
+void TestImportJob::importedPeopleAreFound() {
+    QFETCH(QString, kind);
+    test::TempAppFolder app;
+    TESSALY_OPEN_BACKEND(cn, kind);
+    seedPerson(*cn, QStringLiteral("张三丰"), QStringLiteral("110101199001010011"));
+    QString csv = QStringLiteral("姓名,单位或组楼号\n张三,1号楼\n李四,2号楼\n,\n王五,1号楼\n");
+    for (int i = 0; i < 300; ++i) {
+        csv += QStringLiteral("李%1,3号楼\n").arg(i);
+    }
+    auto reader = SpreadsheetReader::open(writeCsv(app, csv));
+    QCOMPARE(ImportJob(*cn, *reader, describe(*reader, 0, 2)).run().imported, qint64(303));
+    cn->exec(QStringLiteral("insert into main(dwhzlh1, xm1) values('1号楼', '张三宝')"));
+
+    for (const auto& [column, typed] :
+         std::initializer_list<std::pair<const char*, const char*>>{{"xm1", "张三"},
+                                                                    {"xm1", "李"},
+                                                                    {"xm1", "李29"},
+                                                                    {"xm1", "五"},
+                                                                    {"dwhzlh1", "1号"},
+                                                                    {"dwhzlh1", "3"}}) {
+        const QString c = QString::fromLatin1(column);
+        const QString t = QString::fromUtf8(typed);
+        const QStringList scan = test::column(
+            *cn, QStringLiteral("select xm1 from main where %1 like ? order by id").arg(c),
+            {'%' + t + '%'});
+        QVERIFY(!scan.isEmpty());
+        QCOMPARE(found(*cn, c, t), scan);
+    }
 }
 
 void TestImportJob::onlyColumnsOfMain() {
