@@ -609,7 +609,13 @@ bool XlsxReader::readRows(int sheet, const RowSink& sink) {
     if (!m_sharedStringsRead) {
         readSharedStrings();
     }
-    MergeFill merges(readMerges(m_sheetParts[sheet]));
+    // The ranges are stored after the rows: a scan of the part's bytes finds them before its
+    // rows are parsed, once per sheet.
+    auto known = m_merges.constFind(sheet);
+    if (known == m_merges.cend()) {
+        known = m_merges.insert(sheet, readMerges(m_sheetParts[sheet]));
+    }
+    MergeFill merges(*known);
 
     Part xml(*m_zip, m_sheetParts[sheet]);
     if (!xml.exists()) {

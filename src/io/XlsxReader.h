@@ -56,6 +56,8 @@ private:
     // All shared strings back to back; string i spans [m_sharedStart[i], m_sharedStart[i+1]).
     QString m_sharedPool;
     std::vector<quint32> m_sharedStart;
+    // Each sheet's merged ranges, once found: the preview and the import share them.
+    QHash<int, QList<MergeFill::Range>> m_merges;
 };
 
 }  // namespace tessaly

@@ -80,6 +80,8 @@ private Q_SLOTS:
     void fixtureCells();
     void rowNumbersAndSheets_data();
     void rowNumbersAndSheets();
+    void readingAgainReadsAlike_data();
+    void readingAgainReadsAlike();
     void csvParsing_data();
     void csvParsing();
     void csvEncodingDecidedOnWholeFile();
@@ -480,6 +482,32 @@ QStringList rowTexts(const QList<SheetRow>& rows) {
         out << QStringLiteral("%1: %2").arg(r.number).arg(r.cells.join(u'|'));
     }
     return out;
+}
+
+void TestSpreadsheetReaders::readingAgainReadsAlike_data() {
+    QTest::addColumn<QString>("file");
+    for (const char* f : {"titled.xlsx", "titled.xls", "people.xlsx", "people.csv"}) {
+        QTest::newRow(f) << QString::fromLatin1(f);
+    }
+}
+
+// The import reads a sheet again after its preview, with the same reader: a preview stopped
+// after two rows and the other sheets read in between change none of its rows (merged cells
+// filled down included).
+void TestSpreadsheetReaders::readingAgainReadsAlike() {
+    QFETCH(QString, file);
+    auto reader = SpreadsheetReader::open(importFixture(file));
+    const int sheets = int(reader->sheetNames().size());
+    for (int s = sheets - 1; s >= 0; --s) {
+        int seen = 0;
+        reader->readRows(s, [&seen](const SheetRow&) { return ++seen < 2; });
+    }
+    for (int s = sheets - 1; s >= 0; --s) {
+        auto fresh = SpreadsheetReader::open(importFixture(file));
+        const QStringList expected = rowTexts(readSheet(*fresh, s));
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(rowTexts(readSheet(*reader, s)), expected);
+    }
 }
 
 void TestSpreadsheetReaders::htmlTables_data() {
