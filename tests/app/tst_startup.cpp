@@ -3,13 +3,34 @@
 #include "app/Startup.h"
 #include "app/TFMain.h"
 #include "data/DataModule.h"
+#include "data/Schema.h"
 
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QProgressDialog>
 #include <QTimer>
 
 using namespace tessaly;
+
+namespace {
+
+// Sees every event of the application before its receiver does.
+class EventWatch : public QObject {
+public:
+    explicit EventWatch(std::function<void(QObject*, QEvent*)> seen) : m_seen(std::move(seen)) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        m_seen(watched, event);
+        return false;
+    }
+
+private:
+    std::function<void(QObject*, QEvent*)> m_seen;
+};
+
+}  // namespace
 
 class TestStartup : public QObject {
     Q_OBJECT
@@ -82,6 +103,46 @@ private Q_SLOTS:
             shown << r.text.left(boxes.value(int(shown.size())).size());
         }
         QCOMPARE(shown, boxes);
+    }
+
+    // The first start after the upgrade builds the search index over the people there: a window
+    // says so and is painted while it runs, and is gone when the office opens.
+    void indexBuildIsShown() {
+        test::TempAppFolder folder;
+        {
+            auto cn = test::makeSqlCipherDatabase();
+            Transaction tx(*cn);
+            for (const char* trigger : {"insert", "update", "delete"}) {
+                cn->exec(QStringLiteral("drop trigger main_grams_") + QLatin1String(trigger));
+            }
+            cn->exec(QStringLiteral("drop table main_grams"));
+            for (int i = 0; i < 2000; ++i) {
+                cn->exec(QStringLiteral("insert into main(dwhzlh1, xm1) values('1号楼', ?)"),
+                         {QStringLiteral("王%1").arg(i)});
+            }
+            tx.commit();
+        }
+        QStringList shown;
+        int paints = 0;
+        EventWatch watch([&](QObject* o, QEvent* e) {
+            auto* dialog = qobject_cast<QProgressDialog*>(o);
+            if (!dialog || dialog->objectName() != QLatin1String("dlgIndexProgress")) {
+                return;
+            }
+            if (e->type() == QEvent::Show) {
+                shown << dialog->labelText();
+            } else if (e->type() == QEvent::Paint) {
+                ++paints;
+            }
+        });
+        QCOMPARE(openOffice(), OfficeStart::Open);
+        QCOMPARE(shown, QStringList{QStringLiteral("正在建立查询索引…")});
+        QVERIFY(paints > 0);
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            QVERIFY(!(w->objectName() == QLatin1String("dlgIndexProgress") && w->isVisible()));
+        }
+        QVERIFY(Schema::hasGramIndex(*Fdm->cn, QStringLiteral("xm1")));
+        delete Fdm;
     }
 
     void windowTitlesGetNoSuffix() {
