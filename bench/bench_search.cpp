@@ -15,6 +15,7 @@
 #include "data/DataModule.h"
 #include "data/Dataset.h"
 #include "data/PeopleColumns.h"
+#include "data/PeopleSearch.h"
 #include "data/PgConnection.h"
 #include "data/Schema.h"
 #include "data/SqlCipherConnection.h"
@@ -223,9 +224,10 @@ int main(int argc, char** argv) {
             return k;
         };
         auto floorOf = [&](const QString& field, const QString& value, bool whole) {
-            const QString statement =
-                sql::searchPeople(field, floorCn->dialect()) + sql::livingHereOnly;
-            const Params params{QLatin1Char('%') + value + QLatin1Char('%')};
+            const PeopleSearch search =
+                PeopleSearch::like(*floorCn, field, QLatin1Char('%') + value + QLatin1Char('%'));
+            const QString statement = sql::searchPeople + search.condition + sql::livingHereOnly;
+            const Params& params = search.params;
             QElapsedTimer t;
             t.start();
             floorCn->query(whole ? statement : statement + QStringLiteral(" limit 50"), params);

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QProgressDialog>
+#include <limits>
 
 namespace tessaly {
 
@@ -21,7 +22,9 @@ void IndexProgress::step(int permille) {
         m_dialog->setWindowTitle(QStringLiteral("数据库升级"));
         m_dialog->setAccessibleName(QStringLiteral("建立查询索引的进度"));
         m_dialog->setCancelButton(nullptr);
-        m_dialog->setMinimumDuration(0);
+        // Shown here at once, never by the dialog's own estimate: a build on the server is one
+        // long statement with no step in between.
+        m_dialog->setMinimumDuration(std::numeric_limits<int>::max());
         m_dialog->setAutoClose(false);
         m_dialog->setAutoReset(false);
         m_dialog->show();

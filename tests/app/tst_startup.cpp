@@ -129,7 +129,7 @@ private Q_SLOTS:
             if (!dialog || dialog->objectName() != QLatin1String("dlgIndexProgress")) {
                 return;
             }
-            if (e->type() == QEvent::Show) {
+            if (e->type() == QEvent::Show && !e->spontaneous()) {
                 shown << dialog->labelText();
             } else if (e->type() == QEvent::Paint) {
                 ++paints;

@@ -163,7 +163,8 @@ private Q_SLOTS:
         f.page->MainCombo->setCurrentIndex(f.page->MainCombo->findText(QStringLiteral("姓名")));
         QTest::keyClicks(f.page->Edit4, QStringLiteral("P59"));
         QVERIFY(people.isReading());
-        QCOMPARE(people.params(), Params{QStringLiteral("%P59%")});
+        // The like's pattern is the last value, after the gram index's.
+        QCOMPARE(people.params().last(), QVariant(QStringLiteral("%P59%")));
         while (people.isReading()) {
             QCoreApplication::processEvents();
         }
