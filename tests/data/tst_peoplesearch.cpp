@@ -103,6 +103,8 @@ private Q_SLOTS:
     void sameRowsAsTheScan();
     void buildOverExistingPeople_data();
     void buildOverExistingPeople();
+    void commonTextsScanPlainly_data() { TESSALY_BOTH_BACKENDS_DATA(); }
+    void commonTextsScanPlainly();
     void otherColumnsScan();
     void preparedStatementsRunAgain_data() { TESSALY_BOTH_BACKENDS_DATA(); }
     void preparedStatementsRunAgain();
@@ -224,6 +226,45 @@ void TestPeopleSearch::buildOverExistingPeople() {
     Schema::ensureIndexes(*cn, [&reported](int permille) { reported << permille; });
     again.commit();
     QVERIFY(reported.isEmpty());
+}
+
+// A text the index would name too many rows for goes without it; a rare one with it. Either
+// way the rows are the scan's.
+void TestPeopleSearch::commonTextsScanPlainly() {
+    QFETCH(QString, kind);
+    test::TempAppFolder folder;
+    TESSALY_OPEN_BACKEND(cn, kind);
+    {
+        Transaction tx(*cn);
+        auto insert = cn->prepare(QStringLiteral("insert into main(dwhzlh1, xm1) values(?, ?)"));
+        for (int i = 0; i <= PeopleSearch::kMostIndexed; ++i) {
+            insert->bindText(0, "1栋");
+            insert->bindText(1, QStringLiteral("王%1").arg(i).toUtf8());
+            insert->exec();
+        }
+        insert->bindText(0, "1栋");
+        insert->bindText(1, "欧阳末");
+        insert->exec();
+        tx.commit();
+    }
+    const QString plain = QStringLiteral("xm1") + sql::like(cn->dialect());
+    const auto viaIndex = [](const PeopleSearch& s) { return s.params.size() == 2; };
+    for (const auto& [typed, indexed] :
+         std::initializer_list<std::pair<const char*, bool>>{{"王", false},
+                                                             {"王_", false},
+                                                             {"王1", true},
+                                                             {"王400", true},
+                                                             {"欧阳", true},
+                                                             {"阳末", true}}) {
+        const QString pattern = '%' + QString::fromUtf8(typed) + '%';
+        const PeopleSearch search = PeopleSearch::like(*cn, QStringLiteral("xm1"), pattern);
+        QVERIFY2(viaIndex(search) == indexed, typed);
+        if (!indexed) {
+            QCOMPARE(search.condition, plain);
+        }
+        QCOMPARE(ids(*cn, sql::searchPeople + search.condition, search.params),
+                 ids(*cn, sql::searchPeople + plain, {pattern}));
+    }
 }
 
 void TestPeopleSearch::otherColumnsScan() {
