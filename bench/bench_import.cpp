@@ -7,6 +7,7 @@
 // gram index shows what the index costs. An .xls sheet holds at most 65,536 rows, so its file has
 // 65,535 rows below the header; it is made by LibreOffice (skipped without soffice). Usage:
 // bench_import [rows] [folder] [runs] (TESSALY_BENCH_SKIP_BIG=1 leaves out the big sheets)
+#include "BenchTable.h"
 #include "core/AppSettings.h"
 #include "core/Errors.h"
 #include "data/Grams.h"
@@ -304,10 +305,18 @@ double importFile(const QString& label, const QString& file, const QString& fold
     return report.imported / seconds;
 }
 
-void printRatio(const QString& label, std::vector<double> rates, double floor) {
+// The line, and the row of the summary table.
+void printRatio(const QString& label, std::vector<double> rates, const Spread& floor, int rows,
+                const char* goal) {
     const Spread s = spread(std::move(rates));
     std::printf("%-5s median %8.0f rows/s [%.0f – %.0f], floor %8.0f rows/s: %.2f×\n",
-                qPrintable(label), s.median, s.low, s.high, floor, s.median / floor);
+                qPrintable(label), s.median, s.low, s.high, floor.median, s.median / floor.median);
+    const auto figure = [](const Spread& f) {
+        return bench::shown({f.median / 1000, f.low / 1000, f.high / 1000}, "k rows/s", 1);
+    };
+    bench::tableRow(QStringLiteral("import %1 %2 rows").arg(label).arg(rows), QStringLiteral("MDB"),
+                    rows, figure(s), figure(floor), s.median / floor.median,
+                    QString::fromUtf8(goal));
 }
 
 void streamRows(const QString& label, const QString& file) {
@@ -366,8 +375,8 @@ int main(int argc, char** argv) {
         const Spread withoutGrams = spread(bare);
         std::printf("      median %8.0f rows/s [%.0f – %.0f] without the gram index\n",
                     withoutGrams.median, withoutGrams.low, withoutGrams.high);
-        printRatio(QStringLiteral("csv"), csv, floor.median);
-        printRatio(QStringLiteral("xlsx"), xlsx, floor.median);
+        printRatio(QStringLiteral("csv"), csv, floor, rows, "≥ 0.5×");
+        printRatio(QStringLiteral("xlsx"), xlsx, floor, rows, "≥ 0.25×");
         writeCsv(folder + QStringLiteral("/xls.csv"), qMin(rows, 65535));
         if (writeXls(folder, folder + QStringLiteral("/xls.csv"))) {
             importFile(QStringLiteral("xls"), folder + QStringLiteral("/xls.xls"), folder);
