@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 
 using namespace tessaly;
 
@@ -152,7 +153,10 @@ void tst_DatabaseCopy::refusesTargetWithOfficeData() {
 
 void tst_DatabaseCopy::failureLeavesTargetAsItWas_data() {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<int>("failing");  // 1: the first write; -1: the last; -2: the middle one
+    // 1: the first write; -1: the last; -2: one in the middle of the rows (the first of the
+    // history's, after the people's; a write of the schema step's optional indexes may fail
+    // without failing the copy)
+    QTest::addColumn<int>("failing");
     for (const char* kind : {"MDB", "SQL"}) {
         QTest::addRow("%s first write", kind) << QString::fromLatin1(kind) << 1;
         QTest::addRow("%s a write in the middle", kind) << QString::fromLatin1(kind) << -2;
@@ -189,7 +193,11 @@ void tst_DatabaseCopy::failureLeavesTargetAsItWas() {
         auto scratch = makeTarget();
         test::SpyConnection dry(*scratch);
         DatabaseCopy(*source, dry).run();
-        failing = failing == -1 ? dry.writes : dry.writes / 2;
+        const auto history = std::find_if(
+            dry.executed.cbegin(), dry.executed.cend(),
+            [](const QString& sql) { return sql.startsWith(R"(insert into "main_log")"); });
+        failing = failing == -1 ? dry.writes : int(history - dry.executed.cbegin()) + 1;
+        QVERIFY(failing > 1);
     }
     auto target = makeTarget();
     const QStringList tablesBefore = DatabaseCopy::dataTables(*target);
@@ -207,12 +215,8 @@ void tst_DatabaseCopy::failureLeavesTargetAsItWas() {
 void tst_DatabaseCopy::searchSideTablesAreNotCopied() {
     test::TempAppFolder folder;
     auto file = richFileDatabase();
-    try {
-        file->exec("create virtual table main_grams using fts4(gram)");
-        file->exec("insert into main_grams(gram) values('居民')");
-    } catch (const AppError& e) {
-        QSKIP(qPrintable("no FTS4 in this SQLCipher: " + e.message()));
-    }
+    // The schema's own gram index, written with every person.
+    QCOMPARE(test::column(*file, "select count(*) from main_grams"), QStringList{"126"});
     const QStringList tables = DatabaseCopy::dataTables(*file);
     QCOMPARE(firstTableWith("grams", tables), QString());
     QCOMPARE(tables.mid(0, 4), (QStringList{"dwb", "main", "labels1", "ver"}));
