@@ -1,12 +1,13 @@
 #include "admin/PasswordPrompt.h"
 
+#include "ui/DialogParts.h"
 #include "ui/Named.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <tuple>
 
 namespace tessaly {
 
@@ -23,16 +24,8 @@ PasswordPrompt::PasswordPrompt(const QString& caption, const QString& question, 
     edt_password->setAccessibleName(QStringLiteral("密码"));
     lab_question->setBuddy(edt_password);
     column->addWidget(edt_password);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    btnOk = named(new QPushButton(QStringLiteral("确　定"), this), QStringLiteral("btnOk"));
-    btnOk->setDefault(true);
-    btnCancel = named(new QPushButton(QStringLiteral("取　消"), this), QStringLiteral("btnCancel"));
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
-    column->addLayout(buttons);
+    std::tie(btnOk, btnCancel) = addOkCancelRow(column, this, QStringLiteral("btnOk"));
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     resize(420, sizeHint().height());
 }
 

@@ -1,13 +1,13 @@
 #include "admin/Tfsz_password.h"
 
-#include "ui/Named.h"
+#include "ui/DialogParts.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <tuple>
 
 namespace tessaly {
 
@@ -19,11 +19,8 @@ Tfsz_password::Tfsz_password(Check check, QWidget* parent)
     auto* form = new QFormLayout;
     form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto field = [this, form](const char* name, const QString& caption) {
-        auto* edit = named(new QLineEdit(this), QString::fromLatin1(name));
-        edit->setEchoMode(QLineEdit::Password);
-        edit->setAccessibleName(caption.chopped(1));
+        QLineEdit* edit = addPasswordRow(form, this, QString::fromLatin1(name), caption);
         edit->setMinimumWidth(220);
-        form->addRow(caption, edit);
         return edit;
     };
     edt_old = field("edt_old", QStringLiteral("原密码："));
@@ -37,21 +34,9 @@ Tfsz_password::Tfsz_password(Check check, QWidget* parent)
                             this);
     note->setWordWrap(true);
     column->addWidget(note);
-    lab_hint = named(new QLabel(this), QStringLiteral("lab_hint"));
-    lab_hint->setStyleSheet(QStringLiteral("color: #b00000;"));
-    lab_hint->setWordWrap(true);
-    column->addWidget(lab_hint);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    btnOK = named(new QPushButton(QStringLiteral("确　定"), this), QStringLiteral("btnOK"));
-    btnCancel = named(new QPushButton(QStringLiteral("取　消"), this), QStringLiteral("btnCancel"));
-    btnOK->setDefault(true);
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    column->addLayout(buttons);
+    lab_hint = addHintLine(column, this);
+    std::tie(btnOK, btnCancel) = addOkCancelRow(column, this, QStringLiteral("btnOK"));
     connect(btnOK, &QPushButton::clicked, this, &Tfsz_password::btnOKClick);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     setMinimumWidth(400);
 }
 

@@ -2,14 +2,15 @@
 
 #include "admin/Tfsz_sys.h"
 #include "core/AppSettings.h"
+#include "ui/DialogParts.h"
 #include "ui/Named.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <tuple>
 
 namespace tessaly {
 
@@ -34,35 +35,19 @@ TFNewData::TFNewData(QWidget* parent) : QDialog(parent) {
         (*p.edit)->setAccessibleName(caption.chopped(1));
         form->addRow(caption, *p.edit);
     }
-    auto password = [this, form](const char* name, const QString& caption) {
-        auto* edit = named(new QLineEdit(this), QString::fromLatin1(name));
-        edit->setEchoMode(QLineEdit::Password);
-        edit->setAccessibleName(caption.chopped(1));
-        form->addRow(caption, edit);
-        return edit;
-    };
-    edt_pass1 = password("edt_pass1", QStringLiteral("数据库密码："));
-    edt_pass2 = password("edt_pass2", QStringLiteral("再次输入密码："));
+    edt_pass1 =
+        addPasswordRow(form, this, QStringLiteral("edt_pass1"), QStringLiteral("数据库密码："));
+    edt_pass2 =
+        addPasswordRow(form, this, QStringLiteral("edt_pass2"), QStringLiteral("再次输入密码："));
     column->addLayout(form);
 
     auto* note = new QLabel(
         QStringLiteral("数据库用此密码加密保存。请牢记密码：忘记密码后数据无法打开。"), this);
     note->setWordWrap(true);
     column->addWidget(note);
-    lab_hint = named(new QLabel(this), QStringLiteral("lab_hint"));
-    lab_hint->setStyleSheet(QStringLiteral("color: #b00000;"));
-    column->addWidget(lab_hint);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    btnOK = named(new QPushButton(QStringLiteral("确　定"), this), QStringLiteral("btnOK"));
-    btnCancel = named(new QPushButton(QStringLiteral("取　消"), this), QStringLiteral("btnCancel"));
-    btnOK->setDefault(true);
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    column->addLayout(buttons);
+    lab_hint = addHintLine(column, this);
+    std::tie(btnOK, btnCancel) = addOkCancelRow(column, this, QStringLiteral("btnOK"));
     connect(btnOK, &QPushButton::clicked, this, &TFNewData::btnOKClick);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     setMinimumWidth(380);
 }
 
