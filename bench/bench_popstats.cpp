@@ -4,6 +4,7 @@
 // same statement alone on a second connection; the counting without any window is printed too.
 // Usage: bench_popstats KIND PEOPLE [RUNS]   KIND is MDB or SQL (TESSALY_BENCH_PG: conninfo).
 // Run it on a display (xcb under Xvfb) for figures that include the flush.
+#include "BenchDatabase.h"
 #include "BenchRegister.h"
 #include "BenchTable.h"
 #include "BenchTiming.h"
@@ -11,10 +12,8 @@
 #include "app/TessalyApplication.h"
 #include "core/AppState.h"
 #include "data/PeopleColumns.h"
-#include "data/PgConnection.h"
 #include "data/PopulationStats.h"
 #include "data/Schema.h"
-#include "data/SqlCipherConnection.h"
 #include "data/Statements.h"
 #include "people/PopulationStatsWindow.h"
 #include "ui/Dialogs.h"
@@ -123,29 +122,13 @@ int main(int argc, char** argv) {
 
     QTemporaryDir dir;
     setupAppPath(dir.path());
-    const QString conninfo = qEnvironmentVariable("TESSALY_BENCH_PG");
-    const QString schema = QStringLiteral("bench_%1").arg(QCoreApplication::applicationPid());
     // A second connection of the kind, on the same database.
-    std::function<std::unique_ptr<Connection>()> connect;
-    if (kind == QLatin1String("SQL")) {
-        if (conninfo.isEmpty()) {
-            std::fprintf(stderr, "TESSALY_BENCH_PG names no server\n");
-            return 2;
-        }
-        connect = [&] {
-            std::unique_ptr<Connection> cn = PgConnection::open(conninfo);
-            cn->exec(QStringLiteral("set search_path to ") + schema);
-            return cn;
-        };
-        PgConnection::open(conninfo)->exec(QStringLiteral("create schema ") + schema);
-    } else {
-        const QString path = AppPath + QStringLiteral("vemra.udl");
-        SqlCipherConnection::create(path, QStringLiteral("bench"));
-        connect = [path] {
-            return std::unique_ptr<Connection>(
-                SqlCipherConnection::open(path, QStringLiteral("bench")));
-        };
+    const bench::BenchDatabase database(kind);
+    if (!database.usable()) {
+        std::fprintf(stderr, "TESSALY_BENCH_PG names no server\n");
+        return 2;
     }
+    const auto connect = [&database] { return database.connect(); };
     std::unique_ptr<Connection> cn = connect();
     Schema::createTables(*cn);
     QElapsedTimer filled;
@@ -202,9 +185,6 @@ int main(int argc, char** argv) {
     }
     cn.reset();
     second.reset();
-    if (kind == QLatin1String("SQL")) {
-        PgConnection::open(conninfo)->exec(QStringLiteral("drop schema ") + schema +
-                                           QStringLiteral(" cascade"));
-    }
+    database.drop();
     return 0;
 }

@@ -7,6 +7,7 @@
 // each.
 // Usage: bench_search KIND PEOPLE [RUNS]   KIND is MDB or SQL (TESSALY_BENCH_PG: conninfo).
 // Run it on a display (xcb under Xvfb) for figures that include the flush.
+#include "BenchDatabase.h"
 #include "BenchTable.h"
 #include "BenchTiming.h"
 #include "app/TFMain.h"
@@ -16,9 +17,7 @@
 #include "data/Dataset.h"
 #include "data/PeopleColumns.h"
 #include "data/PeopleSearch.h"
-#include "data/PgConnection.h"
 #include "data/Schema.h"
-#include "data/SqlCipherConnection.h"
 #include "data/Statements.h"
 #include "people/DataGrid.h"
 #include "people/RegisterPage.h"
@@ -130,29 +129,13 @@ int main(int argc, char** argv) {
         ini.open(QIODevice::WriteOnly);
         ini.write("[area]\nc1=a\n");
     }
-    const QString conninfo = qEnvironmentVariable("TESSALY_BENCH_PG");
-    const QString schema = QStringLiteral("bench_%1").arg(QCoreApplication::applicationPid());
     // A second connection of the kind, on the same database.
-    std::function<std::unique_ptr<Connection>()> connect;
-    if (kind == QLatin1String("SQL")) {
-        if (conninfo.isEmpty()) {
-            std::fprintf(stderr, "TESSALY_BENCH_PG names no server\n");
-            return 2;
-        }
-        connect = [&] {
-            std::unique_ptr<Connection> cn = PgConnection::open(conninfo);
-            cn->exec(QStringLiteral("set search_path to ") + schema);
-            return cn;
-        };
-        PgConnection::open(conninfo)->exec(QStringLiteral("create schema ") + schema);
-    } else {
-        const QString path = AppPath + QStringLiteral("vemra.udl");
-        SqlCipherConnection::create(path, QStringLiteral("bench"));
-        connect = [path] {
-            return std::unique_ptr<Connection>(
-                SqlCipherConnection::open(path, QStringLiteral("bench")));
-        };
+    const bench::BenchDatabase database(kind);
+    if (!database.usable()) {
+        std::fprintf(stderr, "TESSALY_BENCH_PG names no server\n");
+        return 2;
     }
+    const auto connect = [&database] { return database.connect(); };
     std::unique_ptr<Connection> cn = connect();
     Schema::createTables(*cn);
     QElapsedTimer fill;
@@ -305,9 +288,6 @@ int main(int argc, char** argv) {
         viewport->removeEventFilter(&spy);
     }
     floorCn.reset();
-    if (kind == QLatin1String("SQL")) {
-        PgConnection::open(conninfo)->exec(QStringLiteral("drop schema ") + schema +
-                                           QStringLiteral(" cascade"));
-    }
+    database.drop();
     return 0;
 }
