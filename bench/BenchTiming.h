@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <algorithm>
 #include <functional>
 #include <vector>
@@ -23,6 +24,20 @@ inline double median(int runs, const std::function<void()>& fn) {
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
+}
+
+// The resident memory of this process in kB, or -1 where /proc does not tell.
+inline long residentKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+        }
+    }
+    return -1;
 }
 
 }  // namespace tessaly::bench

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BenchTiming.h"
+
 #include <time.h>
 #include <QApplication>
 #include <QFile>
@@ -24,19 +26,6 @@ inline qint64 monotonicNs() {
 // Milliseconds since the starter exec'd this process.
 inline double msSinceExec() {
     return double(monotonicNs() - qEnvironmentVariable("TESSALY_BENCH_EXEC_NS").toLongLong()) / 1e6;
-}
-
-inline long residentKb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-        }
-    }
-    return -1;
 }
 
 // Watches every widget's events (install it on the application) and calls done once, after

@@ -30,21 +30,9 @@
 using namespace tessaly;
 using bench::median;
 using bench::ms;
+using bench::residentKb;
 
 namespace {
-
-long residentKb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-        }
-    }
-    return -1;
-}
 
 // People spread over 20 buildings of 50 floors and 50 rooms, with every field filled the way
 // the register is filled in practice.

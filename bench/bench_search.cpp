@@ -37,6 +37,7 @@
 
 using namespace tessaly;
 using bench::ms;
+using bench::residentKb;
 
 namespace {
 
@@ -53,19 +54,6 @@ Figure measure(int runs, const std::function<double()>& once) {
     }
     std::sort(times.begin(), times.end());
     return {times[times.size() / 2], times.front(), times.back()};
-}
-
-long residentKb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-        }
-    }
-    return -1;
 }
 
 // Ten thousand people written one by one, then copied onto themselves up to the count.
