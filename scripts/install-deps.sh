@@ -7,7 +7,7 @@ packages=(
   libsqlcipher-dev libssl-dev libpq-dev postgresql
   libxlsxwriter-dev libfreexl-dev libminizip-dev zlib1g-dev
   qt6-translations-l10n fonts-noto-cjk xvfb xauth x11-apps imagemagick
-  libreoffice-calc libreoffice-writer poppler-utils
+  libreoffice-calc libreoffice-writer python3-uno poppler-utils
   libclang-rt-14-dev clang
   dpkg-dev desktop-file-utils appstream
 )
