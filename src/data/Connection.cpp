@@ -45,6 +45,10 @@ private:
 
 }  // namespace
 
+int Connection::execWaiting(const QString& sql, const Params& params, const Waiting&) {
+    return exec(sql, params);
+}
+
 void Connection::backupTo(const QString&) {
     throw AppError(QStringLiteral("这种数据库不能在这里备份。"));
 }

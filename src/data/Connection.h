@@ -5,6 +5,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 
 namespace tessaly {
@@ -38,6 +39,13 @@ public:
     virtual Dialect dialect() const = 0;
     // Runs a statement that returns no rows; the result is the number of rows changed.
     virtual int exec(const QString& sql, const Params& params = {}) = 0;
+    // Called about every 30 ms while a long statement runs, so that a window can paint.
+    using Waiting = std::function<void()>;
+    // exec() of a statement that may run for many seconds (an index build), calling waiting
+    // meanwhile. Nothing else may use the connection until it returns; a failure throws as
+    // exec() throws, and an exception from waiting cancels the statement and goes on. The
+    // default is exec(): the file database runs no statement that long.
+    virtual int execWaiting(const QString& sql, const Params& params, const Waiting& waiting);
     virtual ResultSet query(const QString& sql, const Params& params = {}) = 0;
     // Runs an insert and returns the key of the new row (its column keyColumn).
     virtual qint64 insert(const QString& sql, const Params& params,

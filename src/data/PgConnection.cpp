@@ -4,6 +4,8 @@
 #include "data/DbError.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -11,6 +13,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 namespace tessaly {
@@ -258,24 +261,39 @@ QString PgConnection::numberPlaceholders(const QString& sql, int* count) {
     return out;
 }
 
-PgConnection::Result PgConnection::run(const QString& sql, const Params& params,
-                                       const QString& what) {
-    refuseNul(params);
-    std::vector<QByteArray> values;
-    std::vector<const char*> pointers;
-    values.reserve(params.size());
-    for (const QVariant& v : params) {
-        if (!v.isValid() || v.isNull()) {
-            values.emplace_back();
-            pointers.push_back(nullptr);
-        } else {
-            values.push_back(v.typeId() == QMetaType::Bool ? QByteArray(v.toBool() ? "1" : "0")
-                                                           : v.toString().toUtf8());
-            pointers.push_back(values.back().constData());
+namespace {
+
+// Parameter values as libpq takes them: text, or a null pointer for NULL.
+class BoundParams {
+public:
+    explicit BoundParams(const Params& params) {
+        m_values.reserve(params.size());
+        for (const QVariant& v : params) {
+            if (!v.isValid() || v.isNull()) {
+                m_values.emplace_back();
+                m_pointers.push_back(nullptr);
+            } else {
+                m_values.push_back(v.typeId() == QMetaType::Bool
+                                       ? QByteArray(v.toBool() ? "1" : "0")
+                                       : v.toString().toUtf8());
+                m_pointers.push_back(m_values.back().constData());
+            }
         }
     }
-    Result r{PQexecParams(m_conn, numberPlaceholders(sql).toUtf8().constData(),
-                          int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0)};
+    int count() const { return int(m_pointers.size()); }
+    const char* const* pointers() const { return m_pointers.data(); }
+
+private:
+    std::vector<QByteArray> m_values;
+    std::vector<const char*> m_pointers;
+};
+
+// How long a long statement waits on the server's answer between two calls of its waiting.
+constexpr int kWaitingMs = 30;
+
+}  // namespace
+
+void PgConnection::check(const Result& r, const QString& what) {
     const auto status = PQresultStatus(r.res);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         QString detail = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
@@ -286,7 +304,84 @@ PgConnection::Result PgConnection::run(const QString& sql, const Params& params,
         }
         throw DbError(what, detail);
     }
+}
+
+PgConnection::Result PgConnection::run(const QString& sql, const Params& params,
+                                       const QString& what) {
+    refuseNul(params);
+    const BoundParams bound(params);
+    Result r{PQexecParams(m_conn, numberPlaceholders(sql).toUtf8().constData(), bound.count(),
+                          nullptr, bound.pointers(), nullptr, nullptr, 0)};
+    check(r, what);
     return r;
+}
+
+int PgConnection::execWaiting(const QString& sql, const Params& params, const Waiting& waiting) {
+    if (!waiting) {
+        return exec(sql, params);
+    }
+    const QString what = QStringLiteral("保存数据失败");
+    refuseNul(params);
+    const BoundParams bound(params);
+    if (!PQsendQueryParams(m_conn, numberPlaceholders(sql).toUtf8().constData(), bound.count(),
+                           nullptr, bound.pointers(), nullptr, nullptr, 0)) {
+        throw DbError(what, QString::fromUtf8(PQerrorMessage(m_conn)).trimmed());
+    }
+    try {
+        waitWhileBusy(waiting);
+    } catch (...) {
+        // The connection must be free again for the caller's rollback.
+        cancelRunning();
+        throw;
+    }
+    Result r{takeResult()};
+    check(r, what);
+    return QByteArray(PQcmdTuples(r.res)).toInt();
+}
+
+void PgConnection::waitWhileBusy(const Waiting& waiting) {
+    QElapsedTimer sinceWaiting;
+    sinceWaiting.start();
+    while (PQisBusy(m_conn)) {
+        pollfd socket{PQsocket(m_conn), POLLIN, 0};
+        if (socket.fd < 0) {
+            return;  // takeResult() reports the lost connection
+        }
+        const int ready = ::poll(&socket, 1, kWaitingMs);
+        if ((ready < 0 && errno != EINTR) || (ready > 0 && !PQconsumeInput(m_conn))) {
+            return;
+        }
+        if (sinceWaiting.elapsed() >= kWaitingMs) {
+            waiting();
+            sinceWaiting.restart();
+        }
+    }
+}
+
+PGresult* PgConnection::takeResult() {
+    // Read up to the end of the statement's results, so the connection takes the next one; the
+    // first failure is the one to report.
+    PGresult* kept = nullptr;
+    while (PGresult* res = PQgetResult(m_conn)) {
+        const bool keptFailed = kept && PQresultStatus(kept) != PGRES_COMMAND_OK &&
+                                PQresultStatus(kept) != PGRES_TUPLES_OK;
+        if (keptFailed) {
+            PQclear(res);
+        } else {
+            PQclear(kept);
+            kept = res;
+        }
+    }
+    return kept;
+}
+
+void PgConnection::cancelRunning() {
+    if (PGcancel* cancel = PQgetCancel(m_conn)) {
+        char error[256];
+        PQcancel(cancel, error, sizeof error);
+        PQfreeCancel(cancel);
+    }
+    PQclear(takeResult());
 }
 
 int PgConnection::exec(const QString& sql, const Params& params) {

@@ -3,6 +3,7 @@
 #include "data/Connection.h"
 
 struct pg_conn;
+struct pg_result;
 
 namespace tessaly {
 
@@ -20,6 +21,8 @@ public:
 
     Dialect dialect() const override { return Dialect::PostgreSQL; }
     int exec(const QString& sql, const Params& params = {}) override;
+    // Sends the statement and, while the server works on it, calls waiting every 30 ms.
+    int execWaiting(const QString& sql, const Params& params, const Waiting& waiting) override;
     ResultSet query(const QString& sql, const Params& params = {}) override;
     qint64 insert(const QString& sql, const Params& params,
                   const QString& keyColumn = QStringLiteral("id")) override;
@@ -52,6 +55,13 @@ private:
     PgConnection(pg_conn* conn, QString conninfo) : m_conn(conn), m_conninfo(std::move(conninfo)) {}
     struct Result;
     Result run(const QString& sql, const Params& params, const QString& what);
+    // Throws the failure of a statement's result as DbError(what, the server's message).
+    void check(const Result& r, const QString& what);
+    void waitWhileBusy(const Waiting& waiting);
+    // The result of the statement sent, once every result of it is read.
+    pg_result* takeResult();
+    // Asks the server to stop the statement sent and reads its results.
+    void cancelRunning();
 
     pg_conn* m_conn;
     QString m_conninfo;

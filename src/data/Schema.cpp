@@ -213,21 +213,24 @@ void Schema::ensureServerGramIndex(Connection& cn, const Progress& progress) {
             "union all select substr(t, i, 2) from generate_series(1, char_length(t) - 1) as i"
             ") as pieces $$"));
     }
-    // Each index is one statement of the server: progress hears only when each is done.
+    // Each index is one statement of the server, some twenty seconds at a million people:
+    // progress hears the same step again while it runs, so the window keeps painting.
     const QStringList columns = gramColumns();
     for (qsizetype i = 0; i < columns.size(); ++i) {
         if (hasGramIndex(cn, columns[i])) {
             continue;
         }
-        if (progress) {
-            progress(int(i * 1000 / columns.size()));
-        }
-        cn.exec(
+        const QString create =
             QStringLiteral("create index ix_main_grams_%1 on main using gin (tessaly_grams(%1))")
-                .arg(columns[i]));
-        if (progress) {
-            progress(int((i + 1) * 1000 / columns.size()));
+                .arg(columns[i]);
+        if (!progress) {
+            cn.exec(create);
+            continue;
         }
+        const int reached = int(i * 1000 / columns.size());
+        progress(reached);
+        cn.execWaiting(create, {}, [&progress, reached] { progress(reached); });
+        progress(int((i + 1) * 1000 / columns.size()));
     }
 }
 

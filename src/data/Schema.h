@@ -19,7 +19,8 @@ public:
     // table main_log and main's status columns. Existing rows stay as they are. Returns
     // whether anything was added.
     static bool ensureAdditions(Connection& cn);
-    // How far a long step has got, 0 to 1000; called between its statements.
+    // How far a long step has got, 0 to 1000; called between its statements, and with the
+    // same value again every 30 ms or so while one statement runs long.
     using Progress = std::function<void(int permille)>;
 
     // Creates the indexes the lookups rely on where they are missing, the gram index of the

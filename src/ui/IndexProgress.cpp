@@ -35,7 +35,8 @@ void IndexProgress::step(int permille) {
         m_dialog->close();
         return;
     }
-    // Paints the window between steps; the steps are short, so it never looks frozen.
+    // Paints the window between steps, which are short, and while a long statement of the
+    // server runs, which calls this again every 30 ms: it never looks frozen.
     if (!m_sinceEvents.isValid() || m_sinceEvents.elapsed() > 30) {
         QCoreApplication::processEvents();
         m_sinceEvents.restart();

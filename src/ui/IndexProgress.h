@@ -12,7 +12,8 @@ namespace tessaly {
 // The window shown while the first start after an upgrade builds the search index over the
 // people already there: on a large register that takes a minute, which without it looks like
 // a program that hangs. It appears with the build's first step and keeps painting between
-// steps; there is nothing to cancel, the build is part of opening the database.
+// steps and during each long statement; there is nothing to cancel, the build is part of
+// opening the database.
 class IndexProgress {
 public:
     IndexProgress();

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <functional>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -417,6 +418,70 @@ private Q_SLOTS:
         writeFile(folder.file(QStringLiteral("dorn.udl")), content);
         QCOMPARE(PgConnection::conninfoFromLinkFile(folder.file(QStringLiteral("dorn.udl"))),
                  conninfo);
+    }
+
+    // A long statement on the server calls its waiting while the server works on it; what it
+    // returns, and how it fails, are those of the plain exec; afterwards the connection takes
+    // the next statement.
+    void longStatementsCallWaiting_data() {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<bool>("slow");
+        QTest::newRow("slow write")
+            << "insert into dwb(lb, acaption) select 0, 'x' from pg_sleep(0.5)" << false << true;
+        QTest::newRow("division by zero after a while")
+            << "insert into dwb(lb, aleft) select 0, 1 / (count(*) - count(*))::int "
+               "from pg_sleep(0.5)"
+            << true << true;
+        QTest::newRow("refused at once") << "insert into no_such_table values(1)" << true << false;
+    }
+    void longStatementsCallWaiting() {
+        QFETCH(QString, statement);
+        QFETCH(bool, fails);
+        QFETCH(bool, slow);
+        test::TempAppFolder folder;
+        TESSALY_OPEN_BACKEND(cn, QStringLiteral("SQL"));
+        // Each in a transaction that is rolled back, as the upgrade's is when a step fails.
+        const auto run = [&](const std::function<int()>& exec) -> QString {
+            Transaction tx(*cn);
+            try {
+                const int changed = exec();
+                return QStringLiteral("changed %1, %2 rows")
+                    .arg(changed)
+                    .arg(test::column(*cn, "select count(*) from dwb").join(','));
+            } catch (const DbError& e) {
+                return e.message();
+            }
+        };
+        const QString plain = run([&] { return cn->exec(statement); });
+        int calls = 0;
+        const QString waited =
+            run([&] { return cn->execWaiting(statement, {}, [&calls] { ++calls; }); });
+
+        QCOMPARE(waited, plain);
+        QCOMPARE(waited.startsWith(QStringLiteral("保存数据失败\n")), fails);
+        if (!fails) {
+            QCOMPARE(waited, QStringLiteral("changed 1, 1 rows"));
+        }
+        if (slow) {
+            QVERIFY2(calls >= 3, qPrintable(QString::number(calls)));
+        }
+        QCOMPARE(test::column(*cn, "select count(*) from dwb"), QStringList{"0"});
+    }
+
+    // An exception from waiting stops the statement on the server and leaves the connection
+    // free for the caller's rollback: nothing of it is written.
+    void longStatementStopsWhenWaitingThrows() {
+        struct Interrupted {};
+        test::TempAppFolder folder;
+        TESSALY_OPEN_BACKEND(cn, QStringLiteral("SQL"));
+        QVERIFY_THROWS_EXCEPTION(
+            Interrupted,
+            cn->execWaiting("insert into dwb(lb, acaption) select 0, 'x' from pg_sleep(60)", {},
+                            [] { throw Interrupted(); }));
+        QCOMPARE(test::column(*cn, "select count(*) from dwb"), QStringList{"0"});
+        cn->exec("insert into dwb(lb, acaption) values(0, 'y')");
+        QCOMPARE(test::column(*cn, "select acaption from dwb"), QStringList{"y"});
     }
 
     void placeholdersOutsideLiterals() {
