@@ -103,6 +103,7 @@ private Q_SLOTS:
     void sameRowsAsTheScan();
     void buildOverExistingPeople_data();
     void buildOverExistingPeople();
+    void serverBuildReportsWhileEachIndexIsMade();
     void commonTextsScanPlainly_data() { TESSALY_BOTH_BACKENDS_DATA(); }
     void commonTextsScanPlainly();
     void otherColumnsScan();
@@ -226,6 +227,39 @@ void TestPeopleSearch::buildOverExistingPeople() {
     Schema::ensureIndexes(*cn, [&reported](int permille) { reported << permille; });
     again.commit();
     QVERIFY(reported.isEmpty());
+}
+
+// Each index of the server is one long statement: progress hears its step again and again while
+// the server makes it, which is what keeps the window painting.
+void TestPeopleSearch::serverBuildReportsWhileEachIndexIsMade() {
+    test::TempAppFolder folder;
+    TESSALY_OPEN_BACKEND(cn, QStringLiteral("SQL"));
+    dropGramIndex(*cn);
+    // A piece function that takes its time over each of the few values.
+    cn->exec(QStringLiteral("drop function tessaly_grams(text)"));
+    cn->exec(
+        QStringLiteral("create function tessaly_grams(t text) returns text[] language sql "
+                       "immutable strict as $$ select array[t] from pg_sleep(0.1) $$"));
+    for (const char* name : {"王建", "李四", "赵六"}) {
+        cn->exec(QStringLiteral("insert into main(dwhzlh1, fz1, xm1) values(?, ?, ?)"),
+                 {name, name, name});
+    }
+    QList<int> reported;
+    Transaction tx(*cn);
+    Schema::ensureIndexes(*cn, [&reported](int permille) { reported << permille; });
+    tx.commit();
+    for (const char* c : grams::kColumns) {
+        QVERIFY(Schema::hasGramIndex(*cn, QString::fromLatin1(c)));
+    }
+    QCOMPARE(reported.last(), 1000);
+    QVERIFY(std::is_sorted(reported.begin(), reported.end()));
+    const int columns = int(std::size(grams::kColumns));
+    for (int i = 0; i < columns; ++i) {
+        const int step = i * 1000 / columns;
+        QVERIFY2(reported.count(step) >= 3,
+                 qPrintable(
+                     QStringLiteral("step %1 heard %2 times").arg(step).arg(reported.count(step))));
+    }
 }
 
 // A text the index would name too many rows for goes without it; a rare one with it. Either
