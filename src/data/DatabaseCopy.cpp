@@ -1,6 +1,7 @@
 #include "data/DatabaseCopy.h"
 
 #include "core/Errors.h"
+#include "data/GramBatch.h"
 #include "data/Schema.h"
 
 #include <QRegularExpression>
@@ -321,7 +322,16 @@ QList<DatabaseCopy::Table> DatabaseCopy::run(const Progress& progress) {
     for (const QString& table : tables) {
         const QList<Column> columns = columnsOf(m_source, table);
         prepareTable(table, columns);
-        done = copyRows(table, columns, done, total, progress);
+        if (table.compare(QLatin1String("main"), Qt::CaseInsensitive) == 0) {
+            // The people go in as an import's do: bare inserts, indexed for the search at once
+            // after the last.
+            GramBatch grams(m_target);
+            done = copyRows(table, columns, done, total, progress);
+            grams.addedEveryone();
+            grams.finish();
+        } else {
+            done = copyRows(table, columns, done, total, progress);
+        }
         moveSequences(table, columns);
     }
     for (const Table& t : counts) {

@@ -12,10 +12,21 @@ GramBatch::GramBatch(Connection& cn) : m_cn(cn) {
 }
 
 void GramBatch::added(qint64 id) {
-    if (m_first == 0 || id < m_first) {
-        m_first = id;
+    // A copy keeps the source's keys, which may be 0 or below.
+    m_first = m_any ? qMin(m_first, id) : id;
+    m_last = m_any ? qMax(m_last, id) : id;
+    m_any = true;
+}
+
+void GramBatch::addedEveryone() {
+    if (!m_batched) {
+        return;
     }
-    m_last = qMax(m_last, id);
+    const ResultSet keys = m_cn.query(QStringLiteral("select min(id), max(id) from main"));
+    if (!keys.isNull(0, 0)) {
+        added(keys.value(0, 0).toLongLong());
+        added(keys.value(0, 1).toLongLong());
+    }
 }
 
 void GramBatch::finish() {
@@ -25,7 +36,7 @@ void GramBatch::finish() {
     m_batched = false;
     // The transaction holds the write lock from its start, so every key from the first to the
     // last is one of the batch's people.
-    if (m_first > 0) {
+    if (m_any) {
         Schema::indexPeople(m_cn, m_first, m_last);
     }
     Schema::createInsertTrigger(m_cn);

@@ -18,11 +18,14 @@ public:
 
     // The key of a person just inserted.
     void added(qint64 id);
+    // Every person now in main is one of the batch's: a copy into an empty register.
+    void addedEveryone();
     void finish();
 
 private:
     Connection& m_cn;
     bool m_batched = false;
+    bool m_any = false;  // whether added() was called
     qint64 m_first = 0;
     qint64 m_last = 0;
 };

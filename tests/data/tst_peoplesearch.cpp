@@ -2,8 +2,10 @@
 
 #include "data/DbError.h"
 #include "data/Grams.h"
+#include "data/OfficeCopy.h"
 #include "data/PeopleSearch.h"
 #include "data/Schema.h"
+#include "data/SqlCipherConnection.h"
 #include "data/Statements.h"
 
 #include <algorithm>
@@ -104,6 +106,7 @@ private Q_SLOTS:
     void buildOverExistingPeople_data();
     void buildOverExistingPeople();
     void serverBuildReportsWhileEachIndexIsMade();
+    void copiedFromServerSearchesAsTheScan();
     void commonTextsScanPlainly_data() { TESSALY_BOTH_BACKENDS_DATA(); }
     void commonTextsScanPlainly();
     void otherColumnsScan();
@@ -259,6 +262,31 @@ void TestPeopleSearch::serverBuildReportsWhileEachIndexIsMade() {
         QVERIFY2(reported.count(step) >= 3,
                  qPrintable(
                      QStringLiteral("step %1 heard %2 times").arg(step).arg(reported.count(step))));
+    }
+}
+
+// The file copied from the server indexes its people in one batch after the last: every search
+// of the copy finds what the plain scan finds, of the people copied (whose keys the copy keeps,
+// at and below zero too) and of those added afterwards.
+void TestPeopleSearch::copiedFromServerSearchesAsTheScan() {
+    test::TempAppFolder folder;
+    TESSALY_OPEN_BACKEND(server, QStringLiteral("SQL"));
+    insertNames(*server);
+    server->exec(QStringLiteral("update main set id=id-10 where id<=10"));
+    insertNames(*server);
+    test::linkStartupTo(QStringLiteral("SQL"), *server);
+
+    OfficeCopy::fromServer(AppPath);
+
+    auto copy =
+        SqlCipherConnection::open(folder.file(QStringLiteral("vemra.udl")), test::testPassword());
+    QCOMPARE(test::column(*copy, QStringLiteral("select min(id) from main")), QStringList{"-9"});
+    for (const char* c : grams::kColumns) {
+        compareWithScan(*copy, QString::fromLatin1(c));
+    }
+    insertNames(*copy);
+    for (const char* c : grams::kColumns) {
+        compareWithScan(*copy, QString::fromLatin1(c));
     }
 }
 
