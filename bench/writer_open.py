@@ -44,6 +44,8 @@ def hidden():
 def open_timed(desktop, path):
     start = time.time()
     doc = desktop.loadComponentFromURL(uno.systemPathToFileUrl(path), "_blank", 0, ())
+    if doc is None:  # e.g. a lock file left by an office that still has it open
+        raise SystemExit("Writer could not open " + path)
     cursor = doc.getCurrentController().getViewCursor()
     cursor.getPage()  # the first page, laid out for the window
     shown = time.time() - start

@@ -24,11 +24,11 @@ int displayWidth(const QString& text) {
 
 }  // namespace
 
-QList<int> ExportWriter::columnWidths(const ExportTable& table, int sampleRows) {
+QList<int> ExportWriter::columnWidths(const ExportTable& table, int sampleRows, int headerCap) {
     QList<int> widths;
     const int rows = std::min(table.rowCount, sampleRows);
     for (int col = 0; col < table.columnCount(); ++col) {
-        int width = displayWidth(table.headers[col]);
+        int width = std::min(displayWidth(table.headers[col]), headerCap);
         for (int row = 0; row < rows; ++row) {
             width = std::max(width, displayWidth(cellText(table, row, col)));
         }

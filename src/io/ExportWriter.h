@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <limits>
 
 namespace tessaly {
 
@@ -31,8 +32,10 @@ protected:
         return progress(rowsDone);
     }
     // The display width of each column in half-width characters (a CJK character counts two),
-    // from the header and the first rows, for formats that store column widths.
-    static QList<int> columnWidths(const ExportTable& table, int sampleRows = 200);
+    // from the header (up to headerCap) and the first rows, for formats that store column widths.
+    static constexpr int kWidthSampleRows = 200;
+    static QList<int> columnWidths(const ExportTable& table, int sampleRows = kWidthSampleRows,
+                                   int headerCap = std::numeric_limits<int>::max());
     // Excel's limit on the characters of one cell.
     static constexpr int kMaxCellChars = 32767;
     // Refuses a value longer than a spreadsheet cell holds rather than cutting it.

@@ -8,36 +8,16 @@ namespace tessaly {
 
 namespace {
 
-// Twips per half-width character at 10 points, the cell's inner margin, and the width
-// between the margins of a landscape A4 page.
+// Twips per half-width character at 10 points and the cell's inner margin.
 constexpr int kTwipsPerChar = 130;
-constexpr int kCellGap = 60;
-constexpr int kPageWidth = 16838 - 2 * 720;
-
-// The right edge of each cell: as wide as the content needs, narrowed to fit the page
-// (text then wraps inside the cells).
-QList<int> cellEdges(const QList<int>& chars) {
-    QList<double> widths;
-    double total = 0;
-    for (const int c : chars) {
-        widths << std::clamp(c, 2, 40) * kTwipsPerChar + 2 * kCellGap;
-        total += widths.last();
-    }
-    const double scale = total > kPageWidth ? kPageWidth / total : 1.0;
-    QList<int> edges;
-    double right = 0;
-    for (const double w : widths) {
-        right += std::max(w * scale, 4.0 * kTwipsPerChar);
-        edges << int(right);
-    }
-    return edges;
-}
+constexpr int kCellGap = 40;
 
 QByteArray rowDefinition(const QList<int>& edges, bool header) {
     // Each cell draws its bottom and right border; the left edge and (on the header row, which
     // every page repeats) the top edge close the grid. Half the bytes of four borders a cell.
     static const QByteArray rule = "\\brdrs\\brdrw10";
-    QByteArray def = "\\trowd\\trgaph60\\trleft0\\trkeep";  // a row never splits over pages
+    // \trkeep: a row never splits over pages.
+    QByteArray def = "\\trowd\\trgaph" + QByteArray::number(kCellGap) + "\\trleft0\\trkeep";
     if (header) {
         def += "\\trhdr";
     }
@@ -54,6 +34,57 @@ QByteArray rowDefinition(const QList<int>& edges, bool header) {
 }
 
 }  // namespace
+
+QList<int> RtfWriter::cellEdges(const QList<int>& chars) {
+    // Each cell as wide as its content needs; where the page is too narrow, the cells shrink in
+    // proportion, but none below two characters (a room number, 男/女 keep their line) and the
+    // table never runs past the right margin.
+    QList<double> natural;
+    QList<double> least;
+    double wanted = 0;
+    double leastTotal = 0;
+    for (const int c : chars) {
+        natural << std::clamp(c, 2, 40) * kTwipsPerChar + 2 * kCellGap;
+        least << std::min(natural.last(), 4.0 * kTwipsPerChar + 2 * kCellGap);
+        wanted += natural.last();
+        leastTotal += least.last();
+    }
+    QList<double> widths = natural;
+    if (wanted > kPageWidth) {
+        if (leastTotal >= kPageWidth) {
+            least.fill(0);  // too many columns for any floor: plain proportion
+        }
+        // Cells held at their floor leave the rest of the page to the others; a few rounds
+        // settle which cells those are.
+        QList<bool> held(chars.size(), false);
+        for (bool changed = true; changed;) {
+            changed = false;
+            double heldWidth = 0;
+            double freeWidth = 0;
+            for (qsizetype i = 0; i < chars.size(); ++i) {
+                if (held[i]) {
+                    heldWidth += least[i];
+                } else {
+                    freeWidth += natural[i];
+                }
+            }
+            const double scale = freeWidth > 0 ? (kPageWidth - heldWidth) / freeWidth : 1.0;
+            for (qsizetype i = 0; i < chars.size(); ++i) {
+                if (!held[i] && natural[i] * scale < least[i]) {
+                    held[i] = changed = true;
+                }
+                widths[i] = held[i] ? least[i] : natural[i] * scale;
+            }
+        }
+    }
+    QList<int> edges;
+    double right = 0;
+    for (const double w : widths) {
+        right += w;
+        edges << int(right);
+    }
+    return edges;
+}
 
 void RtfWriter::appendEscaped(QByteArray& out, const QString& value) {
     const qsizetype n = value.size();
@@ -107,8 +138,13 @@ bool RtfWriter::write(const ExportTable& table, const QString& path,
     buffer.append(
         "{\\rtf1\\ansi\\ansicpg936\\deff0\\uc1\r\n"
         "{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}}\r\n"
-        "\\paperw16838\\paperh11906\\landscape\\margl720\\margr720\\margt720\\margb720\r\n");
-    const QList<int> edges = cellEdges(columnWidths(table));
+        "\\paperw16838\\paperh11906\\landscape");
+    const QByteArray margin = QByteArray::number(kMargin);
+    buffer.append("\\margl" + margin + "\\margr" + margin + "\\margt" + margin + "\\margb" +
+                  margin + "\r\n");
+    // A header wraps inside its cell (two characters a line at least): the content decides
+    // the widths.
+    const QList<int> edges = cellEdges(columnWidths(table, kWidthSampleRows, 4));
     const int columns = table.columnCount();
     auto writeCells = [&](auto&& valueAt) {
         for (int col = 0; col < columns; ++col) {

@@ -16,6 +16,14 @@ public:
     bool write(const ExportTable& table, const QString& path,
                const ExportProgress& progress) const override;
 
+    // The margins of the landscape A4 page and the width between them, in twips: 1 cm, since
+    // twenty columns want every bit of the page.
+    static constexpr int kMargin = 567;
+    static constexpr int kPageWidth = 16838 - 2 * kMargin;
+
+    // The right edges of the cells, in twips, for content of these half-width characters.
+    static QList<int> cellEdges(const QList<int>& chars);
+
     // A value as RTF text.
     static void appendEscaped(QByteArray& out, const QString& value);
 };

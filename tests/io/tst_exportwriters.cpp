@@ -710,6 +710,45 @@ private Q_SLOTS:
         QCOMPARE(out, rtf);
     }
 
+    // The Word table stays between the margins of the landscape page however wide its content,
+    // and where it must shrink, short columns (a room number, 男/女) keep their one line while
+    // the long ones give way.
+    void rtfCellsFitThePage_data() {
+        QTest::addColumn<QList<int>>("chars");
+        QTest::addColumn<bool>("natural");
+        // The register as the demo fills it: half-width characters of each column's content.
+        const QList<int> chars{16, 4, 6, 6, 2, 2, 4, 18, 31, 4, 6, 4, 10, 4, 2, 4, 12, 11, 10, 18};
+        QTest::newRow("three short columns") << QList<int>{4, 6, 2} << true;
+        QTest::newRow("the register") << chars << false;
+        QTest::newRow("every column long") << QList<int>(20, 40) << false;
+        QTest::newRow("more columns than the floors allow") << QList<int>(40, 12) << false;
+    }
+
+    void rtfCellsFitThePage() {
+        QFETCH(QList<int>, chars);
+        QFETCH(bool, natural);
+        const QList<int> edges = RtfWriter::cellEdges(chars);
+        QCOMPARE(edges.size(), chars.size());
+        QVERIFY2(edges.last() <= RtfWriter::kPageWidth, qPrintable(QString::number(edges.last())));
+        if (!natural) {
+            QVERIFY(edges.last() >= RtfWriter::kPageWidth - chars.size());  // and fills it
+        }
+        const bool floorsFit =
+            chars.size() * RtfWriter::cellEdges({4}).first() < RtfWriter::kPageWidth;
+        int left = 0;
+        for (qsizetype i = 0; i < chars.size(); ++i) {
+            const int width = edges[i] - left;
+            left = edges[i];
+            QVERIFY(width > 0);
+            const int own = RtfWriter::cellEdges({chars[i]}).first();  // the column alone
+            if (natural) {
+                QCOMPARE(width, own);
+            } else if (floorsFit && chars[i] <= 4) {
+                QVERIFY2(width >= own - 1, qPrintable(QStringLiteral("column %1").arg(i)));
+            }
+        }
+    }
+
     // A spreadsheet cell holds at most 32,767 characters and an .xls sheet 256 columns: the
     // export refuses rather than cut data; the limits themselves are accepted.
     void spreadsheetLimits_data() {
