@@ -4,6 +4,7 @@
 
 #include <time.h>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QScreen>
@@ -12,9 +13,9 @@
 #include <cstdio>
 #include <functional>
 
-// What the start-up benchmark needs in the programs it starts: the time since exec (the
-// starter passes its clock in TESSALY_BENCH_EXEC_NS) and the moment a window has reached the
-// screen, that is painted, flushed and drawn by the X server.
+// When a window has reached the screen, that is painted, flushed and drawn by the X server: in
+// the programs the start-up benchmark starts (with the time since exec, the starter passing its
+// clock in TESSALY_BENCH_EXEC_NS) and after a change in a window already shown.
 namespace tessaly::bench {
 
 inline qint64 monotonicNs() {
@@ -58,6 +59,33 @@ private:
     std::function<void(QWidget*)> m_done;
     bool m_seen = false;
 };
+
+// Runs change and returns the milliseconds until target has painted after it, that paint has
+// been flushed and the X server has drawn it; -1 when target has not painted within 60 s.
+inline double msUntilDrawn(QWidget* target, const std::function<void()>& change) {
+    struct PaintSeen : QObject {
+        bool seen = false;
+        bool eventFilter(QObject*, QEvent* event) override {
+            seen = seen || event->type() == QEvent::Paint;
+            return false;
+        }
+    } spy;
+    target->installEventFilter(&spy);
+    QElapsedTimer t;
+    t.start();
+    change();
+    while (!spy.seen && t.elapsed() < 60000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    target->removeEventFilter(&spy);
+    if (!spy.seen) {
+        return -1;
+    }
+    // The flush follows the paint in the same turn of the loop; the grab is a round trip.
+    QApplication::processEvents();
+    target->screen()->grabWindow(0, 0, 0, 1, 1);
+    return ms(t);
+}
 
 // Lets the window settle (timers, deferred loading) before its memory is read.
 inline void settle(int ms) {

@@ -1,6 +1,12 @@
-// Writes 100,000 register rows of 20 columns with every export writer and prints rows per
-// second for each format. Usage: bench_export [rows] [folder]
+// Writes 100,000 register rows of 20 columns with every export writer, several runs each, and
+// prints the time, rows per second and size of each format. The floor is measured in the same
+// run, alternately with the writer: the very bytes the writer made, already in memory, saved
+// the way the writers save (a temporary file renamed over the target); the CSV writer on the
+// same rows is shown beside it. Usage: bench_export [rows] [folder] [runs]
 #include "BenchRegister.h"
+#include "BenchTable.h"
+#include "BenchTiming.h"
+#include "core/CheckedSaveFile.h"
 #include "core/Errors.h"
 #include "data/PeopleColumns.h"
 #include "io/CsvWriter.h"
@@ -12,19 +18,42 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
+#include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
 using namespace tessaly;
+using bench::ms;
+
+namespace {
+
+double msToWrite(const ExportWriter& writer, const ExportTable& table, const QString& path) {
+    QElapsedTimer timer;
+    timer.start();
+    writer.write(table, path, {});
+    return ms(timer);
+}
+
+double msToSave(const QString& path, const QByteArray& bytes) {
+    QElapsedTimer timer;
+    timer.start();
+    CheckedSaveFile::replace(path, QStringLiteral("导出文件"), bytes,
+                             CheckedSaveFile::Access::OwnerOnly);
+    return ms(timer);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int rowCount = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
     QTemporaryDir scratch;
-    const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : scratch.path();
+    const QString folder =
+        argc > 2 && *argv[2] != '\0' ? QString::fromLocal8Bit(argv[2]) : scratch.path();
+    const int runs = argc > 3 ? std::max(1, QString::fromLocal8Bit(argv[3]).toInt()) : 5;
 
     const std::vector<QStringList> rows = bench::makeRows(rowCount);
     ExportTable table;
@@ -39,25 +68,57 @@ int main(int argc, char** argv) {
         std::unique_ptr<ExportWriter> writer;
     };
     Format formats[] = {
-        {"xls", std::make_unique<XlsWriter>()}, {"txt", std::make_unique<TabTextWriter>()},
-        {"csv", std::make_unique<CsvWriter>()}, {"htm", std::make_unique<HtmlWriter>()},
-        {"doc", std::make_unique<RtfWriter>()}, {"xlsx", std::make_unique<XlsxWriter>()},
+        {"csv", std::make_unique<CsvWriter>()},     {"xls", std::make_unique<XlsWriter>()},
+        {"txt", std::make_unique<TabTextWriter>()}, {"htm", std::make_unique<HtmlWriter>()},
+        {"doc", std::make_unique<RtfWriter>()},     {"xlsx", std::make_unique<XlsxWriter>()},
     };
-    std::printf("%d rows x %lld columns\n", rowCount, qlonglong(table.headers.size()));
-    std::printf("%-6s %10s %14s %12s\n", "format", "seconds", "rows/second", "MB");
+    std::printf("%d rows x %lld columns, %d runs\n", rowCount, qlonglong(table.headers.size()),
+                runs);
+    std::printf("%-6s %22s %12s %8s %22s %8s %8s\n", "format", "ms", "rows/second", "MB",
+                "same bytes saved, ms", "ratio", "vs csv");
+    double csvMedian = 0;
     for (Format& f : formats) {
         const QString path = folder + QStringLiteral("/bench.") + QLatin1String(f.ext);
-        QElapsedTimer timer;
-        timer.start();
+        const QString floorPath = folder + QStringLiteral("/floor.") + QLatin1String(f.ext);
+        std::vector<double> written;
+        std::vector<double> saved;
+        QByteArray bytes;
         try {
-            f.writer->write(table, path, {});
+            for (int i = 0; i < runs; ++i) {
+                written.push_back(msToWrite(*f.writer, table, path));
+                if (bytes.isEmpty()) {
+                    QFile file(path);
+                    if (!file.open(QIODevice::ReadOnly)) {
+                        throw AppError(QStringLiteral("cannot read ") + path);
+                    }
+                    bytes = file.readAll();
+                }
+                saved.push_back(msToSave(floorPath, bytes));
+            }
         } catch (const AppError& e) {
             std::printf("%-6s failed: %s\n", f.ext, e.message().toLocal8Bit().constData());
             continue;
         }
-        const double seconds = timer.nsecsElapsed() / 1e9;
-        std::printf("%-6s %10.2f %14.0f %12.1f\n", f.ext, seconds, rowCount / seconds,
-                    QFileInfo(path).size() / 1048576.0);
+        QFile::remove(floorPath);
+        const bench::Figure program = bench::figureOf(written);
+        const bench::Figure floor = bench::figureOf(saved);
+        if (csvMedian == 0) {
+            csvMedian = program.median;
+        }
+        const double megabytes = double(bytes.size()) / 1048576.0;
+        std::printf("%-6s %22s %12.0f %8.1f %22s %7.1fx %7.2fx\n", f.ext,
+                    qPrintable(bench::shown(program, "ms")), rowCount / program.median * 1000,
+                    megabytes, qPrintable(bench::shown(floor, "ms", 1)),
+                    program.median / floor.median, program.median / csvMedian);
+        bench::tableRow(
+            QStringLiteral("export .%1 written (%2 MB)")
+                .arg(QLatin1String(f.ext))
+                .arg(megabytes, 0, 'f', 1),
+            QStringLiteral("file"), rowCount,
+            bench::shown(program, "ms") +
+                QStringLiteral("; %1× the csv writer").arg(program.median / csvMedian, 0, 'f', 2),
+            QStringLiteral("same bytes saved raw ") + bench::shown(floor, "ms", 1),
+            program.median / floor.median, QString());
     }
     return 0;
 }
