@@ -26,18 +26,33 @@ inline double median(int runs, const std::function<void()>& fn) {
     return times[times.size() / 2];
 }
 
-// The resident memory of this process in kB, or -1 where /proc does not tell.
-inline long residentKb() {
+namespace detail {
+
+// A line of /proc/self/status in kB, or -1 where /proc does not tell.
+inline long statusKb(const char* key) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly)) {
         return -1;
     }
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
+        if (line.startsWith(key)) {
+            return line.mid(qsizetype(qstrlen(key))).trimmed().split(' ').value(0).toLong();
         }
     }
     return -1;
+}
+
+}  // namespace detail
+
+// The resident memory of this process in kB, or -1 where /proc does not tell.
+inline long residentKb() {
+    return detail::statusKb("VmRSS:");
+}
+
+// The most this process has held resident, in kB. Unlike getrusage's figure it starts anew at
+// exec, so a child does not inherit its starter's.
+inline long peakResidentKb() {
+    return detail::statusKb("VmHWM:");
 }
 
 }  // namespace tessaly::bench

@@ -1,8 +1,13 @@
 // Runs the import of hostile spreadsheets, each in a child process of its own, and prints how
 // long it took, how it ended and the child's peak memory. Each file is small on disk and huge
 // inside: one cell or one shared string of a gigabyte, a row of 16,384 cells that each refer to
-// a string of a million characters, a million rejected rows. Usage: bench_hostile_import [folder]
+// a string of a million characters, a million rejected rows. The floor is measured in the same
+// run, alternately: the import of a clean register of the same size on disk, as the program's
+// .xlsx export writes it, in a child the same way. Usage: bench_hostile_import [folder] [runs]
 #include "../tests/io/HandmadeXlsx.h"
+#include "BenchRegister.h"
+#include "BenchTable.h"
+#include "BenchTiming.h"
 #include "core/AppSettings.h"
 #include "core/Errors.h"
 #include "data/PeopleColumns.h"
@@ -11,6 +16,7 @@
 #include "io/HeaderMatcher.h"
 #include "io/ImportJob.h"
 #include "io/SpreadsheetReader.h"
+#include "io/XlsxWriter.h"
 
 #include <sys/resource.h>
 #include <QCoreApplication>
@@ -18,8 +24,10 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <new>
+#include <vector>
 
 using namespace tessaly;
 
@@ -142,12 +150,6 @@ QList<Case> cases() {
     };
 }
 
-long peakRssMb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
-}
-
 // The import as the program runs it, without its windows, into a new database.
 QString importFile(const QString& file, const QString& folder) {
     const QString db = folder + QStringLiteral("/bench.udl");
@@ -186,9 +188,54 @@ int runChild(const QString& file, const QString& folder) {
     } catch (const std::bad_alloc&) {
         outcome = QStringLiteral("out of memory");
     }
-    std::printf("%8.2f s  peak %6ld MB  %s\n", timer.elapsed() / 1000.0, peakRssMb(),
+    std::printf("%.3f\t%ld\t%s\n", timer.elapsed() / 1000.0, bench::peakResidentKb() / 1024,
                 qPrintable(outcome.simplified()));
     return 0;
+}
+
+// A clean register of about `bytes` on disk, as the program's export writes it; its rows.
+int writeClean(const QString& file, qint64 bytes) {
+    const auto write = [&file](int count) {
+        const std::vector<QStringList> rows = bench::makeRows(count);
+        ExportTable table;
+        table.headers = QString::fromUtf8(kImportCaptions).split(',');
+        table.rowCount = count;
+        table.cell = [&rows](int row, int col) { return rows[size_t(row)][col]; };
+        XlsxWriter().write(table, file, {});
+        return QFileInfo(file).size();
+    };
+    int count = 1000;
+    // Twice scaled from the size of the last try: the bytes per row settle quickly.
+    for (int i = 0; i < 2; ++i) {
+        const qint64 size = write(count);
+        count = int(std::clamp<qint64>(count * bytes / size, 1, XlsxWriter::kRowsPerSheet));
+    }
+    write(count);
+    return count;
+}
+
+// One import in a child: its time, peak memory and outcome as it printed them.
+struct Imported {
+    double seconds = -1;
+    long peakMb = 0;
+    QString outcome;
+};
+
+Imported importInChild(const QString& file, const QString& folder) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), file, folder});
+    Imported result;
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit ||
+        child.exitCode() != 0) {
+        result.outcome = QStringLiteral("child ended abnormally (exit %1)").arg(child.exitCode());
+        return result;
+    }
+    const QStringList said = QString::fromUtf8(child.readAllStandardOutput().trimmed()).split('\t');
+    if (said.size() == 3) {
+        result = {said[0].toDouble(), said[1].toLong(), said[2]};
+    }
+    return result;
 }
 
 }  // namespace
@@ -200,25 +247,70 @@ int main(int argc, char** argv) {
         return runChild(args[2], args[3]);
     }
     QTemporaryDir scratch;
-    const QString folder = args.size() > 1 ? args[1] : scratch.path();
+    const QString folder = args.size() > 1 && !args[1].isEmpty() ? args[1] : scratch.path();
+    const int runs = args.size() > 2 ? std::max(1, args[2].toInt()) : 3;
     // A child that runs away stops at 3 GB of address space instead of taking the machine.
     const rlimit limit{rlim_t(3) * kGigabyte, rlim_t(3) * kGigabyte};
     setrlimit(RLIMIT_AS, &limit);
-    std::printf("Hostile imports (time, peak memory of the child, outcome)\n");
+    std::printf(
+        "Hostile imports (time, peak memory of the child, outcome), %d runs, each beside "
+        "a clean register of the same size\n",
+        runs);
     for (const Case& c : cases()) {
         const QString file = folder + QStringLiteral("/") + QLatin1String(c.name) + ".xlsx";
         if (!QFileInfo::exists(file) && !HandmadeXlsx::write(file, c.parts())) {
             std::printf("cannot write %s\n", qPrintable(file));
             return 1;
         }
-        std::printf("%-14s %s, %lld KB on disk\n", c.name, c.what, QFileInfo(file).size() / 1024);
+        const qint64 size = QFileInfo(file).size();
+        const QString clean = folder + QStringLiteral("/clean-") + QLatin1String(c.name) + ".xlsx";
+        const int cleanRows = writeClean(clean, size);
+        std::printf("%-14s %s, %lld KB on disk; clean register of %d rows, %lld KB\n", c.name,
+                    c.what, size / 1024, cleanRows, QFileInfo(clean).size() / 1024);
         std::fflush(stdout);
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(app.applicationFilePath(), {QStringLiteral("--child"), file, folder});
-        if (!child.waitForFinished(-1) || child.exitCode() != 0) {
-            std::printf("%-14s child ended abnormally (exit %d)\n", "", child.exitCode());
+        std::vector<double> hostileTimes, cleanTimes, hostileMemory, cleanMemory;
+        QString outcome, cleanOutcome;
+        for (int i = 0; i < runs; ++i) {
+            // Alternately first, so neither always meets the other's leftovers.
+            Imported h, f;
+            if (i % 2 != 0) {
+                f = importInChild(clean, folder);
+            }
+            h = importInChild(file, folder);
+            if (i % 2 == 0) {
+                f = importInChild(clean, folder);
+            }
+            std::printf("%-14s %8.2f s  peak %6ld MB  %s\n", "", h.seconds, h.peakMb,
+                        qPrintable(h.outcome));
+            std::printf("%-14s %8.2f s  peak %6ld MB  %s (clean)\n", "", f.seconds, f.peakMb,
+                        qPrintable(f.outcome));
+            std::fflush(stdout);
+            if (h.seconds < 0 || f.seconds < 0) {
+                break;
+            }
+            hostileTimes.push_back(h.seconds);
+            hostileMemory.push_back(double(h.peakMb));
+            cleanTimes.push_back(f.seconds);
+            cleanMemory.push_back(double(f.peakMb));
+            outcome = h.outcome;
+            cleanOutcome = f.outcome;
         }
+        if (hostileTimes.empty()) {
+            continue;
+        }
+        const bench::Figure time = bench::figureOf(hostileTimes);
+        const bench::Figure floor = bench::figureOf(cleanTimes);
+        bench::tableRow(QStringLiteral("hostile .xlsx import: %1 (%2 KB)")
+                            .arg(QLatin1String(c.what))
+                            .arg(size / 1024),
+                        QStringLiteral("MDB"), 0,
+                        bench::shown(time, "s", 2) + QStringLiteral(", peak %1 MB; %2")
+                                                         .arg(bench::figureOf(hostileMemory).median)
+                                                         .arg(outcome),
+                        QStringLiteral("clean register of %1 rows, same size: ").arg(cleanRows) +
+                            bench::shown(floor, "s", 2) +
+                            QStringLiteral(", peak %1 MB").arg(bench::figureOf(cleanMemory).median),
+                        time.median / floor.median, QString());
     }
     return 0;
 }
