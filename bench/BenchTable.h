@@ -3,6 +3,7 @@
 #include <QString>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 // Figures of several runs and the rows of the summary table that bench/run-all.sh collects:
@@ -22,6 +23,15 @@ inline Figure figureOf(std::vector<double> values) {
     }
     std::sort(values.begin(), values.end());
     return {values[values.size() / 2], values.front(), values.back()};
+}
+
+// The figure of several runs of once, which returns its own time.
+inline Figure measured(int runs, const std::function<double()>& once) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        times.push_back(once());
+    }
+    return figureOf(times);
 }
 
 // "326 ms [310–340]", the median with the lowest and highest run.

@@ -8,6 +8,7 @@
 // Usage: bench_search KIND PEOPLE [RUNS]   KIND is MDB or SQL (TESSALY_BENCH_PG: conninfo).
 // Run it on a display (xcb under Xvfb) for figures that include the flush.
 #include "BenchDatabase.h"
+#include "BenchPeople.h"
 #include "BenchTable.h"
 #include "BenchTiming.h"
 #include "app/TFMain.h"
@@ -15,10 +16,7 @@
 #include "core/AppState.h"
 #include "data/DataModule.h"
 #include "data/Dataset.h"
-#include "data/PeopleColumns.h"
-#include "data/PeopleSearch.h"
 #include "data/Schema.h"
-#include "data/Statements.h"
 #include "people/DataGrid.h"
 #include "people/RegisterPage.h"
 #include "ui/Dialogs.h"
@@ -36,72 +34,9 @@
 #include <vector>
 
 using namespace tessaly;
+using bench::Figure;
 using bench::ms;
 using bench::residentKb;
-
-namespace {
-
-struct Figure {
-    double median = 0;
-    double low = 0;
-    double high = 0;
-};
-
-Figure measure(int runs, const std::function<double()>& once) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        times.push_back(once());
-    }
-    std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times.front(), times.back()};
-}
-
-// Ten thousand people written one by one, then copied onto themselves up to the count.
-void fillRegister(Connection& cn, int people) {
-    QStringList fields;
-    QStringList marks;
-    for (int i = 0; i < int(kPeopleColumns.size()); ++i) {
-        fields << peopleField(i);
-        marks << QStringLiteral("?");
-    }
-    const QString columns = fields.join(QLatin1Char(','));
-    const QString insert =
-        QStringLiteral("insert into main(%1) values(%2)").arg(columns, marks.join(','));
-    const QStringList surnames{"王", "李", "张", "刘", "陈", "杨", "赵", "黄", "周", "吴"};
-    const QStringList given{"建国", "秀英", "伟", "芳", "磊", "静", "海燕", "志强", "丽", "军"};
-    const int first = std::min(people - 1, 10000);
-    Transaction tx(cn);
-    for (int i = 0; i < first; ++i) {
-        const int room = i / 2;
-        const QString name = surnames[i % 10] + given[(i / 10) % 10];
-        Params values;
-        values << QStringLiteral("%1号楼").arg(room / 2500 % 20 + 1)
-               << QStringLiteral("%1-%2")
-                      .arg(room / 50 % 50 + 1, 2, 10, QLatin1Char('0'))
-                      .arg(room % 50 + 1, 2, 10, QLatin1Char('0'))
-               << name << name << QStringLiteral("否")
-               << (i % 2 ? QStringLiteral("男") : QStringLiteral("女"))
-               << (i % 2 ? QStringLiteral("户主") : QStringLiteral("配偶"))
-               << QStringLiteral("3201021980%1").arg(i, 8, 10, QLatin1Char('0'))
-               << QStringLiteral("江苏省南京市秦淮区夫子庙街道") << QStringLiteral("汉族")
-               << QStringLiteral("大学本科") << QStringLiteral("初婚")
-               << QStringLiteral("2005-10-01") << QStringLiteral("无") << QStringLiteral("1")
-               << QStringLiteral("职员") << QStringLiteral("南京市某某有限公司")
-               << QStringLiteral("1390000%1").arg(i % 10000, 4, 10, QLatin1Char('0'))
-               << QStringLiteral("2010-03-15") << QString();
-        cn.exec(insert, values);
-    }
-    for (int have = first; have < people; have *= 2) {
-        cn.exec(QStringLiteral("insert into main(%1) select %1 from main order by id limit ?")
-                    .arg(columns),
-                {std::min(have, people - have - 1)});
-    }
-    cn.exec(
-        QStringLiteral("insert into main(dwhzlh1, fh1, xm1) values('1号楼', '01-01', '欧阳末')"));
-    tx.commit();
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     TessalyApplication app(argc, argv);
@@ -128,7 +63,9 @@ int main(int argc, char** argv) {
     Schema::createTables(*cn);
     QElapsedTimer fill;
     fill.start();
-    fillRegister(*cn, peopleCount);
+    bench::fillPeople(*cn, peopleCount - 1);
+    cn->exec(
+        QStringLiteral("insert into main(dwhzlh1, fh1, xm1) values('1号楼', '01-01', '欧阳末')"));
     std::fprintf(stderr, "%s: filled %d people in %.0f ms\n", qPrintable(kind), peopleCount,
                  ms(fill));
     std::unique_ptr<Connection> floorCn = connect();
@@ -143,66 +80,10 @@ int main(int argc, char** argv) {
         w.pc1->setActivePage(w.sheet_rymx);
         QCoreApplication::processEvents();
         QWidget* viewport = page.DBGridEh1->viewport();
-
-        // Each change of Edit4 is timed through the event loop: when the grid first painted
-        // after it, the longest single turn of the loop (the longest the window could not
-        // paint), and when the rows asked for had all been read and painted.
-        bool painted = false;
-        struct PaintSpy : QObject {
-            bool* flag;
-            explicit PaintSpy(bool* f) : flag(f) {}
-            bool eventFilter(QObject*, QEvent* e) override {
-                if (e->type() == QEvent::Paint) {
-                    *flag = true;
-                }
-                return false;
-            }
-        } spy(&painted);
-        viewport->installEventFilter(&spy);
         Dataset& people = *page.ADOQPeople;
-        struct Keystroke {
-            double firstPaint = 0;
-            double longestTurn = 0;
-            double settled = 0;
-        };
-        auto settle = [&] {
-            while (people.isReading()) {
-                QCoreApplication::processEvents();
-            }
-            QCoreApplication::processEvents();
-        };
-        auto change = [&](const QString& before, const QString& after) {
-            page.Edit4->setText(before);
-            settle();
-            Keystroke k;
-            painted = false;
-            QElapsedTimer t;
-            t.start();
-            page.Edit4->setText(after);
-            k.longestTurn = ms(t);
-            QElapsedTimer turn;
-            int quietTurns = 0;
-            while (quietTurns < 2) {
-                turn.start();
-                QCoreApplication::processEvents();
-                k.longestTurn = std::max(k.longestTurn, ms(turn));
-                if (painted && k.firstPaint == 0) {
-                    k.firstPaint = ms(t);
-                }
-                quietTurns = people.isReading() || !painted ? 0 : quietTurns + 1;
-            }
-            k.settled = ms(t);
-            return k;
-        };
-        auto floorOf = [&](const QString& field, const QString& value, bool whole) {
-            const PeopleSearch search =
-                PeopleSearch::like(*floorCn, field, QLatin1Char('%') + value + QLatin1Char('%'));
-            const QString statement = sql::searchPeople + search.condition + sql::livingHereOnly;
-            const Params& params = search.params;
-            QElapsedTimer t;
-            t.start();
-            floorCn->query(whole ? statement : statement + QStringLiteral(" limit 50"), params);
-            return ms(t);
+        bench::RegisterTyping typing(page);
+        const auto floorOf = [&floorCn](const QString& field, const QString& value, bool whole) {
+            return bench::msToSearch(*floorCn, field, value, whole);
         };
         auto searchBy = [&page](const QString& title) {
             page.MainCombo->setCurrentIndex(page.MainCombo->findText(title));
@@ -211,24 +92,25 @@ int main(int argc, char** argv) {
         // a keystroke, the first 50 rows for listing everyone.
         auto run = [&](const char* path, const QString& field, const QString& before,
                        const QString& after, bool overWhole, const QString& goal) {
-            std::vector<Keystroke> keys;
+            std::vector<bench::Keystroke> keys;
             for (int i = 0; i < runs; ++i) {
-                keys.push_back(change(before, after));
+                keys.push_back(typing.change(before, after));
             }
-            auto figure = [&keys](double Keystroke::*part) {
+            auto figure = [&keys](double bench::Keystroke::*part) {
                 std::vector<double> v;
-                for (const Keystroke& k : keys) {
+                for (const bench::Keystroke& k : keys) {
                     v.push_back(k.*part);
                 }
                 std::sort(v.begin(), v.end());
-                return Figure{v[v.size() / 2], v.front(), v.back()};
+                return bench::figureOf(v);
             };
-            const Figure paint = figure(&Keystroke::firstPaint);
-            const Figure turn = figure(&Keystroke::longestTurn);
-            const Figure done = figure(&Keystroke::settled);
-            const Figure first = measure(runs, [&] { return floorOf(field, after, false); });
+            const Figure paint = figure(&bench::Keystroke::firstPaint);
+            const Figure turn = figure(&bench::Keystroke::longestTurn);
+            const Figure done = figure(&bench::Keystroke::settled);
+            const Figure first =
+                bench::measured(runs, [&] { return floorOf(field, after, false); });
             const Figure whole =
-                measure(std::min(runs, 3), [&] { return floorOf(field, after, true); });
+                bench::measured(std::min(runs, 3), [&] { return floorOf(field, after, true); });
             std::printf(
                 "%-4s %8d  %-24s first paint %7.1f [%6.1f-%6.1f]  longest turn %5.1f "
                 "[%5.1f-%5.1f]  rows painted %7.1f [%6.1f-%6.1f]  floor 50 rows %6.2f "
@@ -264,7 +146,7 @@ int main(int argc, char** argv) {
         run("list all", QStringLiteral("dwhzlh1"), QStringLiteral("无此号"), QString(), false,
             QStringLiteral("at once (≤ 2× the floor + one frame)"));
 
-        const Figure repaint = measure(runs, [&] {
+        const Figure repaint = bench::measured(runs, [&] {
             QElapsedTimer t;
             t.start();
             viewport->repaint();
@@ -273,7 +155,6 @@ int main(int argc, char** argv) {
         std::printf("%-4s %8d  full page repaint %.2f ms [%.2f-%.2f]; %d rows read, RSS %ld kB\n",
                     qPrintable(kind), peopleCount, repaint.median, repaint.low, repaint.high,
                     people.recordCount(), residentKb());
-        viewport->removeEventFilter(&spy);
     }
     floorCn.reset();
     database.drop();
