@@ -130,15 +130,16 @@ private:
     PaintSpy m_spy;
 };
 
-// The page's search statement for value in field, read alone on cn: its first 50 rows, or its
-// whole result.
-inline double msToSearch(Connection& cn, const QString& field, const QString& value, bool whole) {
+// The page's search statement for value in field, read alone on cn: its first `limit` rows, or
+// its whole result when limit is negative.
+inline double msToSearch(Connection& cn, const QString& field, const QString& value, int limit) {
     const PeopleSearch search =
         PeopleSearch::like(cn, field, QLatin1Char('%') + value + QLatin1Char('%'));
     const QString statement = sql::searchPeople + search.condition + sql::livingHereOnly;
     QElapsedTimer t;
     t.start();
-    cn.query(whole ? statement : statement + QStringLiteral(" limit 50"), search.params);
+    cn.query(limit < 0 ? statement : statement + QStringLiteral(" limit %1").arg(limit),
+             search.params);
     return ms(t);
 }
 

@@ -1,16 +1,23 @@
-// Times the register page with 100,000 people in main: a search keystroke (statement, open and
-// the grid's model reset), listing everyone with the first paint of the grid, the resident
-// memory with everyone listed, and the building statistics.
-// Usage: bench_people [people]
+// Times the register page of the real main window as a clerk meets it: search keystrokes on
+// 身份证号, on 联系电话 without a match and on 姓名, each until the rows asked for were read,
+// painted and drawn by the X server; listing everyone, then every person read into the page
+// (as an export reads them) and its last row drawn; the resident memory then; the building
+// statistics.
+// The floor is measured in the same run: the same statement read on a second connection, as
+// many rows as the page read.
+// Usage: bench_people KIND PEOPLE [RUNS]   KIND is MDB or SQL (TESSALY_BENCH_PG: conninfo).
+// Run it on a display (xcb under Xvfb) for figures that include the flush.
+#include "BenchDatabase.h"
+#include "BenchPeople.h"
+#include "BenchTable.h"
 #include "BenchTiming.h"
+#include "FirstPaint.h"
 #include "app/TFMain.h"
 #include "app/TessalyApplication.h"
 #include "core/AppState.h"
 #include "data/DataModule.h"
 #include "data/Dataset.h"
-#include "data/PeopleColumns.h"
 #include "data/Schema.h"
-#include "data/SqlCipherConnection.h"
 #include "people/BuildingStats.h"
 #include "people/DataGrid.h"
 #include "people/RegisterPage.h"
@@ -24,67 +31,19 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <vector>
 
 using namespace tessaly;
-using bench::median;
+using bench::Figure;
 using bench::ms;
 using bench::residentKb;
 
-namespace {
-
-// People spread over 20 buildings of 50 floors and 50 rooms, with every field filled the way
-// the register is filled in practice.
-void fillRegister(Connection& cn, int people) {
-    QStringList fields;
-    QStringList marks;
-    for (int i = 0; i < int(kPeopleColumns.size()); ++i) {
-        fields << peopleField(i);
-        marks << QStringLiteral("?");
-    }
-    const QString insert = QStringLiteral("insert into main(%1) values(%2)")
-                               .arg(fields.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-    const QStringList surnames{"王", "李", "张", "刘", "陈", "杨", "赵", "黄", "周", "吴"};
-    const QStringList given{"建国", "秀英", "伟", "芳", "磊", "静", "海燕", "志强", "丽", "军"};
-    Transaction tx(cn);
-    for (int i = 0; i < people; ++i) {
-        const int room = i / 2;
-        const QString name = surnames[i % 10] + given[(i / 10) % 10];
-        const QString key = QStringLiteral("%1-%2")
-                                .arg(room / 50 % 50 + 1, 2, 10, QLatin1Char('0'))
-                                .arg(room % 50 + 1, 2, 10, QLatin1Char('0'));
-        cn.exec(insert, {QStringLiteral("%1号楼").arg(room / 2500 % 20 + 1),
-                         key,
-                         name,
-                         name,
-                         QStringLiteral("否"),
-                         i % 2 ? QStringLiteral("男") : QStringLiteral("女"),
-                         i % 2 ? QStringLiteral("户主") : QStringLiteral("配偶"),
-                         QStringLiteral("3201021980%1").arg(i, 8, 10, QLatin1Char('0')),
-                         QStringLiteral("江苏省南京市秦淮区夫子庙街道"),
-                         QStringLiteral("汉族"),
-                         QStringLiteral("大学本科"),
-                         QStringLiteral("初婚"),
-                         QStringLiteral("2005-10-01"),
-                         QStringLiteral("无"),
-                         QStringLiteral("1"),
-                         QStringLiteral("职员"),
-                         QStringLiteral("南京市某某有限公司"),
-                         QStringLiteral("1390000%1").arg(i % 10000, 4, 10, QLatin1Char('0')),
-                         QStringLiteral("2010-03-15"),
-                         QString()});
-    }
-    tx.commit();
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     TessalyApplication app(argc, argv);
     Dialogs::setScripted(true);
-    const int people = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const QString kind = argc > 1 ? QString::fromLatin1(argv[1]) : QStringLiteral("MDB");
+    const int peopleCount = argc > 2 ? std::atoi(argv[2]) : 100000;
+    const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
 
     QTemporaryDir dir;
     setupAppPath(dir.path());
@@ -93,91 +52,130 @@ int main(int argc, char** argv) {
         ini.open(QIODevice::WriteOnly);
         ini.write("[area]\nc1=a\n");
     }
-    auto cn =
-        SqlCipherConnection::create(AppPath + QStringLiteral("vemra.udl"), QStringLiteral("bench"));
+    const bench::BenchDatabase database(kind);
+    if (!database.usable()) {
+        std::fprintf(stderr, "TESSALY_BENCH_PG names no server\n");
+        return 2;
+    }
+    std::unique_ptr<Connection> cn = database.connect();
     Schema::createTables(*cn);
     QElapsedTimer fill;
     fill.start();
-    fillRegister(*cn, people);
-    std::printf("filled %d people in %.0f ms\n", people, ms(fill));
+    bench::fillPeople(*cn, peopleCount);
+    std::fprintf(stderr, "%s: filled %d people in %.0f ms\n", qPrintable(kind), peopleCount,
+                 ms(fill));
+    // A second connection of the kind, on the same database.
+    std::unique_ptr<Connection> floorCn = database.connect();
 
-    TFdm dm(std::move(cn));
-    TFMain w(dm);
-    w.resize(1280, 800);
-    w.show();
-    RegisterPage& page = *w.people;
-    page.FillSearchColumns();
-    w.pc1->setActivePage(w.sheet_rymx);
-    QCoreApplication::processEvents();
+    {
+        TFdm dm(std::move(cn));
+        TFMain w(dm);
+        w.resize(1280, 800);
+        w.show();
+        RegisterPage& page = *w.people;
+        page.FillSearchColumns();
+        w.pc1->setActivePage(w.sheet_rymx);
+        QCoreApplication::processEvents();
+        Dataset& people = *page.ADOQPeople;
+        DataGrid& grid = *page.DBGridEh1;
+        bench::RegisterTyping typing(page);
+        const auto searchBy = [&page](const QString& title) {
+            page.MainCombo->setCurrentIndex(page.MainCombo->findText(title));
+        };
+        // The statement alone, as many rows as the page read (all of them: -1).
+        const auto alone = [&](const QString& field, const QString& value, int rows) {
+            return bench::measured(std::min(runs, 3),
+                                   [&] { return bench::msToSearch(*floorCn, field, value, rows); });
+        };
+        // A keystroke that ends at value, from value without its last character.
+        const auto keystroke = [&](const char* title, const QString& field, const QString& value,
+                                   bool tabled) {
+            searchBy(QString::fromUtf8(title));
+            std::vector<double> settled;
+            std::vector<double> firstPaint;
+            for (int i = 0; i < runs; ++i) {
+                const bench::Keystroke k = typing.change(value.left(value.size() - 1), value);
+                settled.push_back(k.settled);
+                firstPaint.push_back(k.firstPaint);
+            }
+            const Figure done = bench::figureOf(settled);
+            const int rows = people.recordCount();
+            const bool wholeRead = !people.canFetchMore();
+            const Figure floor = alone(field, value, wholeRead ? -1 : rows);
+            const QString floorName = wholeRead ? QStringLiteral("whole result")
+                                                : QStringLiteral("first %1 rows").arg(rows);
+            std::printf(
+                "%-4s %8d  keystroke %s \"%s\" (%d rows read): rows painted %s, first paint "
+                "%.1f ms; same statement, %s, %s: %.1fx\n",
+                qPrintable(kind), peopleCount, title, qPrintable(value), rows,
+                qPrintable(bench::shown(done, "ms", 1)), bench::figureOf(firstPaint).median,
+                qPrintable(floorName), qPrintable(bench::shown(floor, "ms", 2)),
+                done.median / floor.median);
+            if (tabled) {
+                bench::tableRow(QStringLiteral("keystroke %1 \"%2\", rows painted")
+                                    .arg(QString::fromUtf8(title), value),
+                                kind, peopleCount,
+                                bench::shown(done, "ms", 1) +
+                                    QStringLiteral("; first paint %1 ms")
+                                        .arg(bench::figureOf(firstPaint).median, 0, 'f', 1),
+                                QStringLiteral("same statement, %1 ").arg(floorName) +
+                                    bench::shown(floor, "ms", 2),
+                                done.median / floor.median, QString());
+            }
+        };
+        keystroke("身份证号", QStringLiteral("sfzh1"), QStringLiteral("00012"), true);
+        keystroke("联系电话", QStringLiteral("lxdh1"), QStringLiteral("无此号"), true);
+        keystroke("姓名", QStringLiteral("xm1"), QStringLiteral("王建"), false);
 
-    auto searchBy = [&page](const QString& title) {
-        page.MainCombo->setCurrentIndex(page.MainCombo->findText(title));
-    };
-    // One keystroke: Edit4's change runs the statement, opens it and resets the grid's model.
-    auto keystroke = [&page](const QString& value) {
-        std::vector<double> times;
-        for (int i = 0; i < 5; ++i) {
-            page.Edit4->setText(value.left(value.size() - 1));
-            QElapsedTimer t;
-            t.start();
-            page.Edit4->setText(value);
-            times.push_back(ms(t));
+        // Everyone (an empty value lists every person with a building), then the rest of the
+        // register read into the page and its last row drawn.
+        searchBy(QStringLiteral("单位或组楼号"));
+        const long before = residentKb();
+        std::vector<double> listed;
+        std::vector<double> toEnd;
+        std::vector<double> toTop;
+        for (int i = 0; i < runs; ++i) {
+            listed.push_back(typing.change(QStringLiteral("无此号"), QString()).settled);
+            toEnd.push_back(bench::msUntilDrawn(grid.viewport(), [&] {
+                people.fetchAll();
+                grid.scrollToBottom();
+                while (people.isReading()) {
+                    QCoreApplication::processEvents();
+                }
+            }));
+            toTop.push_back(bench::msUntilDrawn(grid.viewport(), [&] { grid.scrollToTop(); }));
         }
-        std::sort(times.begin(), times.end());
-        return times[times.size() / 2];
-    };
-    searchBy(QStringLiteral("姓名"));
-    std::printf("search keystroke, 姓名 \"王建\" (%d rows): %.1f ms\n",
-                (page.Edit4->setText(QStringLiteral("王建")), page.ADOQPeople->recordCount()),
-                keystroke(QStringLiteral("王建")));
-    searchBy(QStringLiteral("身份证号"));
-    std::printf("search keystroke, 身份证号 \"00012\" (%d rows): %.1f ms\n",
-                (page.Edit4->setText(QStringLiteral("00012")), page.ADOQPeople->recordCount()),
-                keystroke(QStringLiteral("00012")));
-    searchBy(QStringLiteral("联系电话"));
-    std::printf("search keystroke, 联系电话 \"无此号\" (0 rows): %.1f ms\n",
-                keystroke(QStringLiteral("无此号")));
+        const long after = residentKb();
+        const int rows = people.recordCount();
+        const Figure list = bench::figureOf(listed);
+        const Figure end = bench::figureOf(toEnd);
+        const Figure floor = alone(QStringLiteral("dwhzlh1"), QString(), -1);
+        std::printf(
+            "%-4s %8d  list all: first rows painted %s; all %d read, last row drawn %s, back "
+            "to the top %.1f ms; same statement whole %s: %.1fx\n",
+            qPrintable(kind), peopleCount, qPrintable(bench::shown(list, "ms", 1)), rows,
+            qPrintable(bench::shown(end, "ms", 1)), bench::figureOf(toTop).median,
+            qPrintable(bench::shown(floor, "ms", 1)), end.median / floor.median);
+        std::printf(
+            "%-4s %8d  resident memory: %ld kB before, %ld kB with all read (+%ld kB, %.0f "
+            "bytes/row)\n",
+            qPrintable(kind), peopleCount, before, after, after - before,
+            double(after - before) * 1024 / std::max(1, rows));
+        bench::tableRow(
+            QStringLiteral("list all, then every person read and the last row drawn"), kind,
+            peopleCount,
+            bench::shown(end, "ms", 1) +
+                QStringLiteral("; first rows %1 ms before").arg(list.median, 0, 'f', 1),
+            QStringLiteral("same statement, whole result ") + bench::shown(floor, "ms", 1),
+            end.median / floor.median, QString());
 
-    // Everyone: an empty value lists every person with a building.
-    page.Edit4->setText(QStringLiteral("无此号"));
-    searchBy(QStringLiteral("单位或组楼号"));
-    QCoreApplication::processEvents();
-    const long before = residentKb();
-    QElapsedTimer all;
-    all.start();
-    page.Edit4->clear();
-    const double opened = ms(all);
-    page.DBGridEh1->viewport()->grab();
-    const double painted = ms(all);
-    const long after = residentKb();
-    std::printf("list all (%d rows): %.0f ms to open and reset, %.0f ms with the first paint\n",
-                page.ADOQPeople->recordCount(), opened, painted);
-    std::printf(
-        "resident memory: %ld kB before, %ld kB with all listed (+%ld kB, %.0f bytes/row)\n",
-        before, after, after - before,
-        double(after - before) * 1024 / std::max(1, page.ADOQPeople->recordCount()));
-    const double scroll = median(5,
-                                 [&page] {
-                                     page.DBGridEh1->scrollToBottom();
-                                     page.DBGridEh1->viewport()->grab();
-                                     page.DBGridEh1->scrollToTop();
-                                     page.DBGridEh1->viewport()->grab();
-                                 }) /
-                          2;
-    std::printf("scroll end to end with repaint: %.1f ms\n", scroll);
-
-    // The share of the statement alone in listing everyone, without any grid.
-    Dataset bare(dm.cn);
-    bare.setSql(QStringLiteral("select * from main  where dwhzlh1 like ?"), {QStringLiteral("%%")});
-    const double query = median(3, [&bare] {
-        bare.close();
-        bare.open();
-    });
-    std::printf("list all, statement and fetch alone: %.0f ms\n", query);
-
-    w.CurBuilding = QStringLiteral("7号楼");
-    const double stats = median(5, [&w] { w.stats->ShowBuildingStats(); });
-    std::printf("building statistics (%s, %d rows shown): %.1f ms\n", qPrintable(w.CurBuilding),
-                w.stats->dbcount->recordCount(), stats);
+        w.CurBuilding = QStringLiteral("7号楼");
+        const double stats = bench::median(runs, [&w] { w.stats->ShowBuildingStats(); });
+        std::printf("%-4s %8d  building statistics (%s, %d rows shown): %.1f ms\n",
+                    qPrintable(kind), peopleCount, qPrintable(w.CurBuilding),
+                    w.stats->dbcount->recordCount(), stats);
+    }
+    floorCn.reset();
+    database.drop();
     return 0;
 }

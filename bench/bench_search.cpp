@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
         Dataset& people = *page.ADOQPeople;
         bench::RegisterTyping typing(page);
         const auto floorOf = [&floorCn](const QString& field, const QString& value, bool whole) {
-            return bench::msToSearch(*floorCn, field, value, whole);
+            return bench::msToSearch(*floorCn, field, value, whole ? -1 : 50);
         };
         auto searchBy = [&page](const QString& title) {
             page.MainCombo->setCurrentIndex(page.MainCombo->findText(title));
