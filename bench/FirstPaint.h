@@ -60,24 +60,32 @@ private:
     bool m_seen = false;
 };
 
-// Runs change and returns the milliseconds until target has painted after it, that paint has
-// been flushed and the X server has drawn it; -1 when target has not painted within 60 s.
+// Runs change and returns the milliseconds until target or a widget inside it has painted after
+// it, that paint has been flushed and the X server has drawn it; -1 when nothing of target has
+// painted within 10 s after change returned.
 inline double msUntilDrawn(QWidget* target, const std::function<void()>& change) {
     struct PaintSeen : QObject {
+        QWidget* target = nullptr;
         bool seen = false;
-        bool eventFilter(QObject*, QEvent* event) override {
-            seen = seen || event->type() == QEvent::Paint;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+                auto* widget = static_cast<QWidget*>(watched);
+                seen = seen || widget == target || target->isAncestorOf(widget);
+            }
             return false;
         }
     } spy;
-    target->installEventFilter(&spy);
+    spy.target = target;
+    qApp->installEventFilter(&spy);
     QElapsedTimer t;
     t.start();
     change();
-    while (!spy.seen && t.elapsed() < 60000) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!spy.seen && waited.elapsed() < 10000) {
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     }
-    target->removeEventFilter(&spy);
+    qApp->removeEventFilter(&spy);
     if (!spy.seen) {
         return -1;
     }

@@ -1,7 +1,13 @@
-// Times the map pages with many markers: showing the window with 500 area markers, opening a
-// plan with 300 building markers, and zoom steps on both maps, each with its repaint.
-// Usage: bench_map [areas] [buildings]
+// Times the map pages with many markers, each until painted and drawn by the X server: showing
+// the window with 500 area markers, loading the area markers again, opening a plan with 300
+// building markers, and zoom steps on both maps. The floor is measured in the same run: a
+// minimal window of the map's size painting the same picture and markers, already scaled
+// (bench/FloorCanvas.h). Usage: bench_map [RUNS] [areas] [buildings]
+// Needs a display with the xcb platform (Xvfb).
+#include "BenchTable.h"
 #include "BenchTiming.h"
+#include "FirstPaint.h"
+#include "FloorCanvas.h"
 #include "app/TFMain.h"
 #include "app/TessalyApplication.h"
 #include "core/AppSettings.h"
@@ -19,12 +25,16 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <functional>
+#include <vector>
 
 using namespace tessaly;
+using bench::Figure;
 using bench::ms;
 
 namespace {
@@ -33,6 +43,25 @@ void writePicture(const QString& path, QSize size) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(QColor(210, 225, 210));
     image.save(path, "JPG", 60);
+}
+
+// The pictures a map's viewport shows (the map and its markers), as pieces of the floor window
+// in viewport coordinates, each already at the size it is shown.
+std::vector<bench::Piece> shownPieces(QWidget* viewport) {
+    std::vector<bench::Piece> pieces;
+    for (PictureBox* box : viewport->findChildren<PictureBox*>()) {
+        if (!box->isVisibleTo(viewport) || !box->hasPicture()) {
+            continue;
+        }
+        const QPoint at = box->mapTo(viewport, QPoint(0, 0));
+        bench::Piece p;
+        p.picture = box->stretch() ? box->picture().scaled(box->size()) : box->picture();
+        p.rect = QRect(at, p.picture.size());
+        if (p.rect.intersects(viewport->rect())) {
+            pieces.push_back(std::move(p));
+        }
+    }
+    return pieces;
 }
 
 // Counts the frames the window paints (one backing-store sync each).
@@ -47,32 +76,37 @@ public:
     }
 };
 
-// A zoom step and the repaint it causes, averaged over steps between two positions.
-void zoomSteps(TFMain& w, ZoomBar* bar, const char* what) {
-    FrameCounter counter;
-    w.installEventFilter(&counter);
-    QApplication::processEvents();
-    counter.count = 0;
-    const int steps = 20;
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < steps; ++i) {
-        bar->setPosition(i % 2 == 0 ? 60 : 70);
-        QApplication::processEvents();  // the repaint the step asked for
+// The figures of one path: the program's runs, then the floor's.
+struct Path {
+    Figure program;
+    Figure floor;
+    int pieces = 0;
+};
+
+// The floor window painting `pieces` anew, alternating with `other` so each run paints.
+Figure floorRuns(bench::FloorCanvas& floor, int runs, const std::vector<bench::Piece>& pieces,
+                 const std::vector<bench::Piece>& other) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        floor.setPieces(other);
+        bench::settle(20);
+        times.push_back(bench::msUntilDrawn(&floor, [&] { floor.setPieces(pieces); }));
     }
-    std::printf("%-34s %8.2f ms per step, %.1f frames per step\n", what, ms(t) / steps,
-                double(counter.count) / steps);
-    w.removeEventFilter(&counter);
+    return bench::figureOf(times);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     TessalyApplication app(argc, argv);
     Dialogs::setScripted(true);
-    const int areas = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 500;
-    const int buildings = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 300;
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        std::fprintf(stderr, "bench_map needs the xcb platform (DISPLAY on Xvfb)\n");
+        return 2;
+    }
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int areas = argc > 2 ? std::atoi(argv[2]) : 500;
+    const int buildings = argc > 3 ? std::atoi(argv[3]) : 300;
 
     QTemporaryDir dir;
     setupAppPath(dir.path());
@@ -109,32 +143,100 @@ int main(int argc, char** argv) {
     TFdm dm(std::move(cn));
     TFMain w(dm);
     w.resize(1400, 900);
-    QElapsedTimer t;
-    t.start();
-    w.show();
-    QApplication::processEvents();
-    std::printf("%-34s %8.2f ms (%d area markers, tree included)\n", "window shown, map fitted",
-                ms(t), areas);
+    QWidget* mapView = w.ScrollBox1->viewport();
+    QWidget* planView = w.ScrollBox2->viewport();
+    const double shown = bench::msUntilDrawn(&w, [&] { w.show(); });
+    std::printf("%-34s %8.2f ms (%d area markers, tree included)\n",
+                "window shown, map fitted, drawn", shown, areas);
 
-    t.restart();
-    w.map->ClearMapMarkers();
-    w.map->LoadAreaMarkers();
-    w.ScrollBox1->viewport()->repaint();
-    std::printf("%-34s %8.2f ms\n", "area markers alone", ms(t));
+    // Each path until the map's viewport has been drawn; the pieces it then shows are the
+    // floor's.
+    w.pc1->setActivePageIndex(1);
+    bench::settle(50);
+    std::vector<double> markers;
+    for (int i = 0; i < runs; ++i) {
+        markers.push_back(bench::msUntilDrawn(mapView, [&] {
+            w.map->ClearMapMarkers();
+            w.map->LoadAreaMarkers();
+        }));
+    }
+    const std::vector<bench::Piece> mapPieces = shownPieces(mapView);
 
     w.CurArea = QStringLiteral("大苑");
     w.Image2->setAutoSize(true);
     w.Image2->loadFile(AppPath + QStringLiteral("image/大苑.jpg"));
-    w.pc1->setActivePageIndex(2);
-    t.restart();
-    w.map->ShowAreaPlan();
-    w.ScrollBox2->viewport()->repaint();
-    std::printf("%-34s %8.2f ms (%d building markers, list included)\n", "plan shown and fitted",
-                ms(t), buildings);
+    std::vector<double> plans;
+    for (int i = 0; i < runs; ++i) {
+        w.pc1->setActivePageIndex(1);
+        bench::settle(20);
+        plans.push_back(bench::msUntilDrawn(planView, [&] {
+            w.pc1->setActivePageIndex(2);
+            w.map->ShowAreaPlan();
+        }));
+    }
+    const std::vector<bench::Piece> planPieces = shownPieces(planView);
 
-    w.pc1->setActivePageIndex(1);
-    zoomSteps(w, w.Trk1, "community map zoom step");
-    w.pc1->setActivePageIndex(2);
-    zoomSteps(w, w.Trk2, "plan zoom step");
+    // Zoom steps between two positions, each until drawn; the pieces at both are the floor's.
+    const auto zoomSteps = [&](int page, ZoomBar* bar, QWidget* view,
+                               std::vector<bench::Piece>(&at)[2]) {
+        w.pc1->setActivePageIndex(page);
+        bench::settle(20);
+        FrameCounter frames;
+        w.installEventFilter(&frames);
+        std::vector<double> steps;
+        const int from = bar->position();
+        for (int i = 0; i < 2 * runs; ++i) {
+            steps.push_back(
+                bench::msUntilDrawn(view, [&] { bar->setPosition(i % 2 ? from : from + 10); }));
+            at[i % 2] = shownPieces(view);
+        }
+        bench::settle(20);
+        w.removeEventFilter(&frames);
+        std::printf("%-34s %.1f frames per step\n", page == 1 ? "community map zoom" : "plan zoom",
+                    double(frames.count) / double(steps.size()));
+        return bench::figureOf(steps);
+    };
+    std::vector<bench::Piece> mapZoomed[2];
+    std::vector<bench::Piece> planZoomed[2];
+    const Figure mapZoom = zoomSteps(1, w.Trk1, mapView, mapZoomed);
+    const Figure planZoom = zoomSteps(2, w.Trk2, planView, planZoomed);
+    const QSize mapSize = mapView->size();
+    const QSize planSize = planView->size();
+    w.hide();
+
+    bench::FloorCanvas floor;
+    floor.resize(mapSize);
+    floor.show();
+    bench::settle(100);
+    const Path areaMarkers{bench::figureOf(markers), floorRuns(floor, runs, mapPieces, {}),
+                           int(mapPieces.size())};
+    const Path mapStep{mapZoom, floorRuns(floor, runs, mapZoomed[0], mapZoomed[1]),
+                       int(mapZoomed[0].size())};
+    floor.resize(planSize);
+    bench::settle(100);
+    const Path plan{bench::figureOf(plans), floorRuns(floor, runs, planPieces, {}),
+                    int(planPieces.size())};
+    const Path planStep{planZoom, floorRuns(floor, runs, planZoomed[0], planZoomed[1]),
+                        int(planZoomed[0].size())};
+    floor.hide();
+
+    const auto report = [](const char* what, const QString& path, const Path& p) {
+        std::printf("%-34s %s (floor %s, %d pictures)\n", what,
+                    qPrintable(bench::shown(p.program, "ms", 2)),
+                    qPrintable(bench::shown(p.floor, "ms", 2)), p.pieces);
+        bench::tableRow(path, QStringLiteral("MDB"), 0, bench::shown(p.program, "ms", 1),
+                        QStringLiteral("minimal window, the same %1 pictures ").arg(p.pieces) +
+                            bench::shown(p.floor, "ms", 1),
+                        p.program.median / p.floor.median, QString());
+    };
+    report("area markers loaded and drawn",
+           QStringLiteral("community map, %1 area markers loaded and drawn").arg(areas),
+           areaMarkers);
+    report("plan shown, fitted and drawn",
+           QStringLiteral("area plan, %1 building markers shown and drawn").arg(buildings), plan);
+    report("community map zoom step drawn",
+           QStringLiteral("community map, %1 markers: zoom step drawn").arg(areas), mapStep);
+    report("plan zoom step drawn",
+           QStringLiteral("area plan, %1 markers: zoom step drawn").arg(buildings), planStep);
     return 0;
 }
