@@ -103,4 +103,23 @@ QStringList pdfPages(const QString& path, QString* skipReason) {
     return pages;
 }
 
+QProgressDialog* visibleProgressDialog() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* d = qobject_cast<QProgressDialog*>(w); d && d->isVisible()) {
+            return d;
+        }
+    }
+    return nullptr;
+}
+
+ProgressWatch::ProgressWatch(std::function<void(QProgressDialog*)> seen) {
+    m_timer.setInterval(0);
+    QObject::connect(&m_timer, &QTimer::timeout, [seen = std::move(seen)] {
+        if (QProgressDialog* d = visibleProgressDialog()) {
+            seen(d);
+        }
+    });
+    m_timer.start();
+}
+
 }  // namespace tessaly::test

@@ -125,6 +125,10 @@ QString fixturePath(const QString& relative);
 #include "ui/Dialogs.h"
 #include "ui/SharedRoutines.h"
 
+#include <QProgressDialog>
+#include <QTimer>
+#include <functional>
+
 namespace tessaly::test {
 // Types as a clerk does: Latin letters key by key, Chinese through the input method.
 void typeText(QWidget* widget, const QString& text);
@@ -138,6 +142,17 @@ void pressMoveRelease(QWidget* marker, Qt::MouseButton button, QPoint offset,
 // breaks (ideographic spaces too) made one blank; empty with *skipReason set when pdftotext is
 // not installed, one line saying why when it cannot read the file.
 QStringList pdfPages(const QString& path, QString* skipReason);
+// The progress window shown now, if any.
+QProgressDialog* visibleProgressDialog();
+// While it lives, each turn of the event loop that finds a progress window shown calls seen
+// with it: work on the GUI thread turns the loop between its steps.
+class ProgressWatch {
+public:
+    explicit ProgressWatch(std::function<void(QProgressDialog*)> seen);
+
+private:
+    QTimer m_timer;
+};
 }  // namespace tessaly::test
 
 // Like QTEST_MAIN, with the application's error handling and scripted dialogs.

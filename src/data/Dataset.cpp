@@ -5,6 +5,8 @@
 #include "data/PersonRecord.h"
 
 #include <QRegularExpression>
+#include <QScopedValueRollback>
+#include <limits>
 #include <optional>
 
 namespace tessaly {
@@ -157,6 +159,25 @@ void Dataset::fetchAll() {
     }
 }
 
+bool Dataset::fetchAllInSteps(const std::function<bool(int permille)>& step) {
+    m_readLater->stop();
+    bool complete = true;
+    {
+        const QScopedValueRollback<bool> alone(m_inSteps, true);
+        while (m_reader) {
+            readRows(std::numeric_limits<int>::max() / 2, stepBudget());
+            if (m_reader && !step(m_reader->permille())) {
+                complete = false;
+                break;
+            }
+        }
+    }
+    if (m_reader && m_wanted > 0) {
+        m_readLater->start();  // what a view asked for meanwhile
+    }
+    return complete;
+}
+
 void Dataset::requestRows(int rows) {
     m_wanted = std::max(m_wanted, rows);
     m_readLater->stop();
@@ -168,7 +189,7 @@ bool Dataset::isReading() const {
 }
 
 void Dataset::readRequested() {
-    if (!m_reader || m_wanted <= 0) {
+    if (!m_reader || m_wanted <= 0 || m_inSteps) {
         return;
     }
     try {

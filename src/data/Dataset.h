@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QVariant>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -48,6 +49,8 @@ public:
     // read on in later turns of the event loop, so a window keeps painting. 0 reads one range
     // of keys at a time; negative (the default) reads at once whatever it takes.
     void setFetchBudget(int ms) { m_budgetMs = ms; }
+    // What one step of a read in steps may take: the budget, or the view's when there is none.
+    int stepBudget() const { return m_budgetMs >= 0 ? m_budgetMs : kViewBudgetMs; }
     // Half a frame: what a window may spend reading before it paints again.
     static constexpr int kViewBudgetMs = 8;
 
@@ -58,6 +61,11 @@ public:
     // Reads up to rows more rows now; a failure ends the reading and throws, the rows read stay.
     void fetchMore(int rows = kFetchRows);
     void fetchAll();
+    // Reads every row still unread in turns of the fetch budget (the view's when it has none),
+    // telling step after each turn how far the reading is, in per mille; step returning false
+    // stops there: the rows read stay and the rest is read on demand as before. Nothing else
+    // reads meanwhile, so a failure throws here. Whether everything was read.
+    bool fetchAllInSteps(const std::function<bool(int permille)>& step);
     // Asks for rows more rows for a view; they are reported by rowsFetched, now or later. A
     // failure ends the reading and is reported by readFailed, never thrown.
     void requestRows(int rows = kFetchRows);
@@ -155,6 +163,7 @@ private:
     std::unique_ptr<PagedSelect> m_reader;
     std::unordered_set<qint64> m_written;
     bool m_onDemand = false;
+    bool m_inSteps = false;  // fetchAllInSteps is reading
     int m_budgetMs = -1;
     int m_wanted = 0;  // rows asked for and not read yet
     qint64 m_span = PagedSelect::kFirstSpan;

@@ -18,8 +18,18 @@ PagedSelect::PagedSelect(Connection& cn, QString sql, Params params, const QStri
         m_after = first == std::numeric_limits<qint64>::min() ? first : first - 1;
         m_last = bounds.value(0, 1).toLongLong();
     }
+    m_first = m_after;
     m_sql = QStringLiteral("select * from (%1) paged where %2 > ? and %2 <= ? order by %2 limit ?")
                 .arg(sql, key);
+}
+
+int PagedSelect::permille() const {
+    if (m_atEnd || m_last <= m_first) {
+        return m_atEnd ? 1000 : 0;
+    }
+    // In floating point: the keys may span the whole integer range.
+    const long double done = static_cast<long double>(m_after) - m_first;
+    return std::clamp(int(done * 1000 / (static_cast<long double>(m_last) - m_first)), 0, 999);
 }
 
 void PagedSelect::fetch(ResultSet& rows, int maxRows, int budgetMs) {

@@ -27,6 +27,8 @@ public:
     // reads on until maxRows or the end. At least one range is read per call.
     void fetch(ResultSet& rows, int maxRows, int budgetMs);
     bool atEnd() const { return m_atEnd; }
+    // How far the reading is through the keys there were, in per mille: 1000 at the end.
+    int permille() const;
     qint64 span() const { return m_span; }
 
     static constexpr qint64 kFirstSpan = 2048;
@@ -38,6 +40,7 @@ private:
     QString m_sql;
     Params m_params;
     QString m_key;
+    qint64 m_first = 0;  // where the reading started
     qint64 m_after = 0;  // keys up to this one have been read
     qint64 m_last = 0;   // the highest key when the reader was made
     qint64 m_span = kFirstSpan;

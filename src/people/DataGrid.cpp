@@ -238,9 +238,6 @@ ExportTable DataGrid::exportTable() const {
         fields.push_back(m_model->fieldIndex(c));
     }
     QPointer<Dataset> ds = dataset();
-    if (ds && ds->isActive()) {
-        ds->fetchAll();  // every row, not only those read so far
-    }
     table.rowCount = ds && ds->isActive() ? ds->recordCount() : 0;
     table.cell = [ds, fields](int row, int col) {
         if (!ds || col < 0 || col >= int(fields.size()) || fields[col] < 0) {

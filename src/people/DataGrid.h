@@ -32,8 +32,8 @@ public:
     bool fittedWidths() const { return m_fitted; }
     void setTitlesVisible(bool visible);
 
-    // Every row of the dataset (not only those in view or read so far) with the column titles,
-    // as text.
+    // The rows of the dataset read so far with the column titles, as text; ExportGrid reads
+    // the others first.
     ExportTable exportTable() const;
 
     // The default width of a column that sets none: its title's width, at least 64 pixels.

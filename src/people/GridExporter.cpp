@@ -4,17 +4,17 @@
 #include "core/AppState.h"
 #include "core/Errors.h"
 #include "core/PrivateFiles.h"
+#include "data/Dataset.h"
 #include "io/CsvWriter.h"
 #include "io/HtmlWriter.h"
 #include "io/RtfWriter.h"
 #include "io/TabTextWriter.h"
 #include "io/XlsWriter.h"
 #include "io/XlsxWriter.h"
+#include "people/DataGrid.h"
 #include "ui/Dialogs.h"
+#include "ui/StepProgress.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QProgressDialog>
 #include <array>
 #include <new>
 
@@ -91,71 +91,109 @@ QString GridExporter::fixExtension(const QString& fileName, const QString& exten
     return fileName + u'.' + extension;
 }
 
-void GridExporter::exportGrid(QWidget* parent, const ExportTable& table,
-                              const QString& proposedName) {
+namespace {
+
+// The save dialog; an empty name when the clerk cancelled it.
+QString askFileName(QWidget* parent, const QString& proposedName, int* filterIndex) {
     const QString folder = AppPath + QStringLiteral("导出");
     privatefiles::makeFolder(folder);  // if it cannot be made, the dialog opens where it likes
+    const QString fileName = Dialogs::saveFileName(parent, folder, proposedName,
+                                                   GridExporter::filterText(), filterIndex);
+    return fileName.isEmpty()
+               ? fileName
+               : GridExporter::fixExtension(fileName, GridExporter::extensionFor(*filterIndex));
+}
+
+// Runs one part of the export; a failure is shown in the standard error box. Whether it ran to
+// its end.
+bool runShowingErrors(StepProgress& progress, const std::function<void()>& part) {
+    try {
+        part();
+        return true;
+    } catch (const AppError& e) {
+        progress.close();
+        Dialogs::error(e.message());
+    } catch (const std::bad_alloc&) {
+        progress.close();
+        Dialogs::error(QStringLiteral("内存不足，导出数据失败。"));
+    } catch (const std::exception& e) {
+        progress.close();
+        Dialogs::error(QStringLiteral("导出数据失败：") + QString::fromLocal8Bit(e.what()));
+    }
+    return false;
+}
+
+StepProgress exportProgress(QWidget* parent) {
+    return StepProgress(parent, QStringLiteral("dlgExportProgress"), QStringLiteral("导出数据"));
+}
+
+// Writes table under the progress window, which shows for large tables or stays from the
+// reading; tells the clerk how it went.
+void writeTable(StepProgress& progress, const ExportTable& table, const QString& fileName,
+                int filterIndex) {
+    const std::unique_ptr<ExportWriter> writer = GridExporter::writerFor(filterIndex);
+    const bool masked = AppSettings::maskOutput();
+    const ExportTable written = masked ? table.masked() : table;
+    if (progress.isShown() || table.rowCount > GridExporter::kProgressDialogRows) {
+        progress.show(QStringLiteral("正在导出数据……"), table.rowCount);
+    }
+    const ExportProgress step = [&progress, &table](int rowsDone) {
+        if (rowsDone == table.rowCount) {
+            // The spreadsheet formats assemble the file after the last row.
+            progress.setLabel(QStringLiteral("正在保存文件……"));
+        }
+        return progress.step(rowsDone);
+    };
+    bool complete = false;
+    if (!runShowingErrors(progress, [&] { complete = writer->write(written, fileName, step); })) {
+        return;
+    }
+    progress.close();
+    if (complete) {
+        Dialogs::info(GridExporter::successMessage(filterIndex, masked));
+    }
+}
+
+}  // namespace
+
+void GridExporter::exportGrid(QWidget* parent, const ExportTable& table,
+                              const QString& proposedName) {
     int filterIndex = 1;
-    QString fileName =
-        Dialogs::saveFileName(parent, folder, proposedName, filterText(), &filterIndex);
+    const QString fileName = askFileName(parent, proposedName, &filterIndex);
     if (fileName.isEmpty()) {
         return;
     }
-    fileName = fixExtension(fileName, extensionFor(filterIndex));
-    const std::unique_ptr<ExportWriter> writer = writerFor(filterIndex);
-    const bool masked = AppSettings::maskOutput();
-    const ExportTable written = masked ? table.masked() : table;
+    StepProgress progress = exportProgress(parent);
+    writeTable(progress, table, fileName, filterIndex);
+}
 
-    std::unique_ptr<QProgressDialog> dialog;
-    if (table.rowCount > kProgressDialogRows) {
-        dialog = std::make_unique<QProgressDialog>(
-            QStringLiteral("正在导出数据……"), QStringLiteral("取消"), 0, table.rowCount, parent);
-        dialog->setObjectName(QStringLiteral("dlgExportProgress"));
-        dialog->setWindowTitle(QStringLiteral("导出数据"));
-        // The grid's data must not change under the export.
-        dialog->setWindowModality(Qt::ApplicationModal);
-        dialog->setMinimumDuration(0);
-        dialog->setAutoClose(false);
-        dialog->setAutoReset(false);
-        dialog->setValue(0);
+void GridExporter::exportGrid(QWidget* parent, DataGrid& grid, const QString& proposedName) {
+    int filterIndex = 1;
+    const QString fileName = askFileName(parent, proposedName, &filterIndex);
+    if (fileName.isEmpty()) {
+        return;
     }
-    const ExportProgress progress = [&dialog, &table](int rowsDone) {
-        if (!dialog) {
-            return true;
+    StepProgress progress = exportProgress(parent);
+    Dataset* ds = grid.dataset();
+    if (ds && ds->isActive() && ds->canFetchMore()) {
+        // The rows the grid has not read yet, a step at a time.
+        bool read = false;
+        const auto step = [&progress](int permille) {
+            return progress.stepPermille(QStringLiteral("正在读取数据……"), permille);
+        };
+        if (!runShowingErrors(progress, [&] { read = ds->fetchAllInSteps(step); }) || !read) {
+            return;
         }
-        if (rowsDone == table.rowCount) {
-            // The spreadsheet formats assemble the file after the last row.
-            dialog->setLabelText(QStringLiteral("正在保存文件……"));
-        }
-        dialog->setValue(rowsDone);
-        QCoreApplication::processEvents();
-        return !dialog->wasCanceled();
-    };
-
-    bool complete = false;
-    try {
-        complete = writer->write(written, fileName, progress);
-    } catch (const AppError& e) {
-        dialog.reset();
-        Dialogs::error(e.message());
-        return;
-    } catch (const std::bad_alloc&) {
-        dialog.reset();
-        Dialogs::error(QStringLiteral("内存不足，导出数据失败。"));
-        return;
-    } catch (const std::exception& e) {
-        dialog.reset();
-        Dialogs::error(QStringLiteral("导出数据失败：") + QString::fromLocal8Bit(e.what()));
-        return;
     }
-    dialog.reset();
-    if (complete) {
-        Dialogs::info(successMessage(filterIndex, masked));
-    }
+    writeTable(progress, grid.exportTable(), fileName, filterIndex);
 }
 
 void ExportGrid(QWidget* parent, const ExportTable& table, const QString& proposedName) {
     GridExporter::exportGrid(parent, table, proposedName);
+}
+
+void ExportGrid(QWidget* parent, DataGrid& grid, const QString& proposedName) {
+    GridExporter::exportGrid(parent, grid, proposedName);
 }
 
 }  // namespace tessaly

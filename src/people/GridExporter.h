@@ -9,6 +9,7 @@ class QWidget;
 
 namespace tessaly {
 
+class DataGrid;
 class ExportWriter;
 
 // The grid export command: save dialog, extension fix-up, the writer of the chosen format,
@@ -33,6 +34,9 @@ public:
 
     // Writes every row of table to a file the clerk names; see ExportGrid.
     static void exportGrid(QWidget* parent, const ExportTable& table, const QString& proposedName);
+    // The same for every row of the grid's dataset: after the save dialog, the rows the grid
+    // has not read yet are read in steps under the progress window, whose 取消 writes nothing.
+    static void exportGrid(QWidget* parent, DataGrid& grid, const QString& proposedName);
 };
 
 // Asks for a file name below AppPath + "导出" and writes table in the chosen format, with the
@@ -40,5 +44,6 @@ public:
 // nothing and shows nothing; success shows "导出数据成功"; a failure shows its message in the
 // standard error box and leaves an existing file of that name as it was.
 void ExportGrid(QWidget* parent, const ExportTable& table, const QString& proposedName);
+void ExportGrid(QWidget* parent, DataGrid& grid, const QString& proposedName);
 
 }  // namespace tessaly

@@ -1,7 +1,5 @@
 #include "people/IdentityCheckWindow.h"
 
-#include "core/IdentityNumber.h"
-#include "data/ResultSet.h"
 #include "people/GridExporter.h"
 #include "ui/Named.h"
 
@@ -38,28 +36,6 @@ QString cellOf(const IdentityCheckWindow::Finding& f, int col) {
 }
 
 }  // namespace
-
-QList<IdentityCheckWindow::Finding> IdentityCheckWindow::find(const ResultSet& people,
-                                                              const QDate& today) {
-    const int building = people.columnIndex(QStringLiteral("dwhzlh1"));
-    const int room = people.columnIndex(QStringLiteral("fh1"));
-    const int name = people.columnIndex(QStringLiteral("xm1"));
-    const int sex = people.columnIndex(QStringLiteral("xb1"));
-    const int number = people.columnIndex(QStringLiteral("sfzh1"));
-    QList<Finding> out;
-    if (number < 0) {
-        return out;
-    }
-    auto text = [&people](int row, int col) { return col < 0 ? QString() : people.text(row, col); };
-    for (int r = 0; r < people.rowCount(); ++r) {
-        const QString problem = IdentityNumber::warning(text(r, number), text(r, sex), today);
-        if (!problem.isEmpty()) {
-            out.append({text(r, building), text(r, room), text(r, name), text(r, sex),
-                        text(r, number), problem});
-        }
-    }
-    return out;
-}
 
 IdentityCheckWindow::IdentityCheckWindow(QList<Finding> findings, int checked, QWidget* parent)
     : QDialog(parent), m_findings(std::move(findings)) {

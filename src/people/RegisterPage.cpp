@@ -7,6 +7,7 @@
 #include "core/Text.h"
 #include "data/DataModule.h"
 #include "data/Dataset.h"
+#include "data/IdentityCheck.h"
 #include "data/PeopleColumns.h"
 #include "data/PeopleSearch.h"
 #include "data/ResultSet.h"
@@ -23,6 +24,7 @@
 #include "ui/Named.h"
 #include "ui/PictureBox.h"
 #include "ui/SharedRoutines.h"
+#include "ui/StepProgress.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -284,7 +286,7 @@ void RegisterPage::BtnMainDeleteClick() {
 }
 
 void RegisterPage::BtnMainExportClick() {
-    ExportGrid(&m_main, DBGridEh1->exportTable(), QString());
+    ExportGrid(&m_main, *DBGridEh1, QString());
 }
 
 void RegisterPage::BtnMainPrintClick() {
@@ -358,10 +360,19 @@ void RegisterPage::MenuIdentityCheckClick() {
     if (!ADOQPeople->isActive()) {
         return;
     }
-    // The whole result, also the rows the grid has not fetched yet.
-    const ResultSet people = m_main.dm().cn->query(ADOQPeople->sql(), ADOQPeople->params());
-    IdentityCheckWindow window(IdentityCheckWindow::find(people, Dialogs::now().date()),
-                               people.rowCount(), &m_main);
+    // The whole result as stored, also the rows the grid has not read yet, a step at a time.
+    IdentityCheck check(*m_main.dm().cn, ADOQPeople->sql(), ADOQPeople->params(),
+                        ADOQPeople->updateTable(), QStringLiteral("id"), Dialogs::now().date());
+    StepProgress progress(&m_main, QStringLiteral("dlgIdentityProgress"),
+                          QStringLiteral("身份证号检查"));
+    const int budget = ADOQPeople->stepBudget();
+    for (check.step(budget); !check.atEnd(); check.step(budget)) {
+        if (!progress.stepPermille(QStringLiteral("正在检查身份证号……"), check.permille())) {
+            return;
+        }
+    }
+    progress.close();
+    IdentityCheckWindow window(check.findings(), check.checked(), &m_main);
     Dialogs::exec(&window);
 }
 

@@ -228,7 +228,7 @@ void Tfpeople_cx::RzButton3Click() {
     if (db->isActive()) {
         db->checkBrowseMode();
     }
-    ExportGrid(this, DBGridEh1->exportTable(), QString());
+    ExportGrid(this, *DBGridEh1, QString());
 }
 
 void Tfpeople_cx::RzButton1Click() {

@@ -4,6 +4,7 @@
 #include "data/DbError.h"
 
 #include <QSignalSpy>
+#include <algorithm>
 
 using namespace tessaly;
 
@@ -327,6 +328,87 @@ private Q_SLOTS:
             listed << f.ds.valueAt(r, f.ds.fieldIndex(QStringLiteral("xm1"))).toString();
         }
         QCOMPARE(listed, expected);
+    }
+
+    // A read in steps goes through the rest of a list a turn at a time, saying how far it is,
+    // and is the only one reading meanwhile (a view's wish waits); another copy's writes
+    // between two steps go through, and the list ends with every row stored throughout, once,
+    // in key order. Stopped, it keeps what it read and reads on as before.
+    void readingInStepsListsEveryRowOnce_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("stopAt");  // the step told to stop; 0 for none
+        for (const char* kind : {"MDB", "SQL"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 to the end").arg(kind)))
+                << QString::fromLatin1(kind) << 0;
+            QTest::newRow(qPrintable(QStringLiteral("%1 stopped").arg(kind)))
+                << QString::fromLatin1(kind) << 2;
+        }
+    }
+    void readingInStepsListsEveryRowOnce() {
+        QFETCH(QString, kind);
+        QFETCH(int, stopAt);
+        test::TempAppFolder folder;
+        TESSALY_OPEN_BACKEND(cn, kind);
+        {
+            // Keys far apart: a range of keys holds few rows.
+            Transaction t(*cn);
+            for (int i = 1; i <= 300; ++i) {
+                cn->exec(QStringLiteral("insert into main(id, dwhzlh1, xm1) values(?, '1栋', ?)"),
+                         {qint64(i) * 1000, QStringLiteral("P%1").arg(i)});
+            }
+            t.commit();
+        }
+        Dataset ds(cn.get());
+        ds.setFetchOnDemand(true);
+        ds.setFetchBudget(0);
+        ds.setSql(kListed);
+        ds.open();
+        QList<qint64> expected = keys(*cn, QStringLiteral("select id from main order by id"));
+        const qint64 late = expected.last();
+        const qint64 removed = expected.takeAt(expected.size() - 2);
+        const auto other = test::openSecondConnection(kind, *cn);
+        QList<int> told;
+        bool alone = true;
+        QString writeFailure;
+        const bool complete = ds.fetchAllInSteps([&](int permille) {
+            told << permille;
+            const int read = ds.recordCount();
+            ds.requestRows(50);
+            alone = alone && ds.recordCount() == read;
+            if (told.size() == 1) {
+                try {
+                    Transaction t(*other);
+                    other->exec(QStringLiteral("update main set xm1='晚' where id=?"), {late});
+                    other->exec(QStringLiteral("delete from main where id=?"), {removed});
+                    other->exec(
+                        QStringLiteral("insert into main(dwhzlh1, xm1) values('9栋', '新')"));
+                    t.commit();
+                } catch (const std::exception& e) {
+                    writeFailure = QString::fromUtf8(e.what());
+                }
+            }
+            return told.size() != stopAt;
+        });
+        QCOMPARE(writeFailure, QString());
+        QVERIFY(alone);
+        QCOMPARE(complete, stopAt == 0);
+        QVERIFY2(told.size() >= (complete ? 3 : stopAt), qPrintable(QString::number(told.size())));
+        QVERIFY(std::is_sorted(told.begin(), told.end()));
+        QVERIFY(told.first() >= 0 && told.last() < 1000 && told.last() > told.first());
+        if (!complete) {
+            QCOMPARE(told.size(), stopAt);
+            QVERIFY(ds.canFetchMore());
+            ds.fetchAll();
+        }
+        QVERIFY(!ds.canFetchMore());
+        const int id = ds.fieldIndex(QStringLiteral("id"));
+        QList<qint64> listed;
+        for (int r = 0; r < ds.recordCount(); ++r) {
+            listed << ds.valueAt(r, id).toLongLong();
+        }
+        QCOMPARE(listed, expected);
+        QCOMPARE(ds.valueAt(ds.recordCount() - 1, ds.fieldIndex(QStringLiteral("xm1"))).toString(),
+                 QStringLiteral("晚"));
     }
 
     void postedNewRecordKeepsItsKeyForLaterEdits_data() { TESSALY_BOTH_BACKENDS_DATA(); }

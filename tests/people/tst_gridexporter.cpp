@@ -54,15 +54,6 @@ QString exportedText(const QString& path) {
     return cells.join(u'\n');
 }
 
-QProgressDialog* visibleProgressDialog() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* d = qobject_cast<QProgressDialog*>(w); d && d->isVisible()) {
-            return d;
-        }
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 class TestGridExport : public QObject {
@@ -328,7 +319,7 @@ private Q_SLOTS:
         bool modal = false;
         bool finished = false;
         QTimer::singleShot(0, [&] {
-            if (QProgressDialog* d = visibleProgressDialog(); d && !finished) {
+            if (QProgressDialog* d = test::visibleProgressDialog(); d && !finished) {
                 label = d->labelText();
                 modal = d->isModal();
             }
@@ -343,7 +334,7 @@ private Q_SLOTS:
             QCOMPARE(label, QStringLiteral("正在导出数据……"));
             QVERIFY(modal);
         }
-        QCOMPARE(visibleProgressDialog(), nullptr);
+        QCOMPARE(test::visibleProgressDialog(), nullptr);
         QCOMPARE(Dialogs::texts(Dialogs::Kind::Info), QStringList{"导出数据成功"});
     }
 
@@ -352,7 +343,7 @@ private Q_SLOTS:
         m_app->writeFile(QStringLiteral("导出/名单.xlsx"), "旧内容");
         bool clicked = false;
         QTimer::singleShot(0, [&] {
-            QProgressDialog* d = visibleProgressDialog();
+            QProgressDialog* d = test::visibleProgressDialog();
             if (!d) {
                 return;
             }

@@ -5,6 +5,7 @@
 #include "data/DataModule.h"
 #include "data/Dataset.h"
 #include "data/PeopleColumns.h"
+#include "io/SpreadsheetReader.h"
 #include "people/DataGrid.h"
 #include "people/PersonHistoryDialog.h"
 #include "people/RegisterPage.h"
@@ -20,6 +21,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QToolButton>
@@ -58,6 +60,91 @@ struct Fixture : test::Office {
     }
 
     RegisterPage* page = nullptr;
+};
+
+// count people with keys far apart and every field set ("a7", "b7" ... for the seventh): a
+// range of keys then holds few of them, so reading them all takes many steps.
+void spreadPeople(Connection& cn, int count) {
+    QStringList fields;
+    QStringList marks{QStringLiteral("?")};
+    for (int c = 0; c < 20; ++c) {
+        fields << peopleField(c);
+        marks << QStringLiteral("?");
+    }
+    const QString insert = QStringLiteral("insert into main(id, %1) values(%2)")
+                               .arg(fields.join(u','), marks.join(u','));
+    Transaction t(cn);
+    for (int i = 1; i <= count; ++i) {
+        Params values{qint64(i) * 1000};
+        for (int c = 0; c < 20; ++c) {
+            values << QStringLiteral("%1%2").arg(QChar(u'a' + c)).arg(i);
+        }
+        cn.exec(insert, values);
+    }
+    t.commit();
+}
+
+// The titles and then each person of main as the register lists them, in key order.
+QList<QStringList> storedRows(Connection& cn) {
+    QStringList fields;
+    for (int c = 0; c < 20; ++c) {
+        fields << peopleField(c);
+    }
+    const ResultSet rs =
+        cn.query(QStringLiteral("select %1 from main order by id").arg(fields.join(u',')));
+    QList<QStringList> rows{test::gridTitles()};
+    for (int r = 0; r < rs.rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < rs.columnCount(); ++c) {
+            cells << rs.text(r, c);
+        }
+        rows << cells;
+    }
+    return rows;
+}
+
+QList<QStringList> fileRows(const QString& path) {
+    QList<QStringList> rows;
+    SpreadsheetReader::open(path)->readRows(0, [&rows](const SheetRow& row) {
+        rows << row.cells;
+        return true;
+    });
+    return rows;
+}
+
+// Presses 取消 in the progress window once it says label; records every label it showed and
+// whether it kept the other windows from input. When write is given, it runs once there.
+struct ProgressClerk {
+    explicit ProgressClerk(const QString& cancelAt = {}, std::function<void()> write = {})
+        : watch([this, cancelAt, write](QProgressDialog* d) {
+              if (!labels.contains(d->labelText())) {
+                  labels << d->labelText();
+              }
+              modal = modal && d->windowModality() == Qt::ApplicationModal;
+              if (write && !wrote) {
+                  wrote = true;
+                  try {
+                      write();
+                  } catch (const std::exception& e) {
+                      writeFailure = QString::fromUtf8(e.what());
+                  }
+              }
+              if (!cancelAt.isEmpty() && d->labelText() == cancelAt && !cancelled) {
+                  cancelled = true;
+                  for (QPushButton* b : d->findChildren<QPushButton*>()) {
+                      if (b->text() == QStringLiteral("取消")) {
+                          QTest::mouseClick(b, Qt::LeftButton);
+                      }
+                  }
+              }
+          }) {}
+
+    QStringList labels;
+    bool modal = true;
+    bool wrote = false;
+    bool cancelled = false;
+    QString writeFailure;
+    test::ProgressWatch watch;
 };
 
 // Queues an entry window that types a building and a name and is closed without saving.
@@ -574,6 +661,94 @@ private Q_SLOTS:
         QVERIFY(text.contains(QStringLiteral("单位或组楼号")));
         QVERIFY(text.contains(QStringLiteral("甲")) && text.contains(QStringLiteral("乙")));
         QVERIFY(!text.contains(QStringLiteral("丙")));
+    }
+
+    // An export of a list longer than the grid has read reads the rest after the save dialog,
+    // a step at a time under the modal progress window, while another copy's write goes
+    // through; the file holds every listed person once, in the register's order.
+    void exportReadsTheRestInSteps_data() { TESSALY_BOTH_BACKENDS_DATA(); }
+    void exportReadsTheRestInSteps() {
+        QFETCH(QString, kind);
+        Fixture f(kind);
+        TESSALY_REQUIRE_DATABASE(f);
+        spreadPeople(*f.dm->cn, 300);
+        f.page->ADOQPeople->setFetchBudget(0);  // one range of keys a step
+        f.search(QStringLiteral("单位或组楼号"), QString());
+        QVERIFY(f.page->ADOQPeople->recordCount() < 300);
+        const auto other = test::openSecondConnection(kind, *f.dm->cn);
+        ProgressClerk clerk({}, [&other] {
+            other->exec(QStringLiteral("update main set xm1='晚' where id=300000"));
+        });
+        const QString file = f.folder.file(QStringLiteral("导出/名单.csv"));
+        Dialogs::setNextFileName(file, 3);
+
+        f.page->BtnMainExport->click();
+
+        QCOMPARE(clerk.writeFailure, QString());
+        QVERIFY(clerk.wrote);
+        QCOMPARE(clerk.labels.mid(0, 2), (QStringList{"正在读取数据……", "正在导出数据……"}));
+        QVERIFY(clerk.modal);
+        QCOMPARE(test::visibleProgressDialog(), nullptr);
+        QCOMPARE(Dialogs::texts(Dialogs::Kind::Error), QStringList());
+        const QStringList told = Dialogs::texts(Dialogs::Kind::Info);
+        QVERIFY(told.size() == 1 && told[0].startsWith(QStringLiteral("导出数据成功")));
+        const QList<QStringList> stored = storedRows(*f.dm->cn);
+        QCOMPARE(stored.size(), 301);
+        QCOMPARE(stored.last().at(3), QStringLiteral("晚"));
+        QCOMPARE(fileRows(file), stored);
+    }
+
+    // Cancelling the save dialog reads nothing; 取消 while the rest is read writes nothing
+    // (an earlier file keeps its bytes) and says nothing, and the grid goes on listing every
+    // person once.
+    void cancelledExportWritesNothing_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("named");
+        for (const char* kind : {"MDB", "SQL"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 save dialog").arg(kind)))
+                << QString::fromLatin1(kind) << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1 while reading").arg(kind)))
+                << QString::fromLatin1(kind) << true;
+        }
+    }
+    void cancelledExportWritesNothing() {
+        QFETCH(QString, kind);
+        QFETCH(bool, named);
+        Fixture f(kind);
+        TESSALY_REQUIRE_DATABASE(f);
+        spreadPeople(*f.dm->cn, 300);
+        Dataset& people = *f.page->ADOQPeople;
+        people.setFetchBudget(0);
+        f.search(QStringLiteral("单位或组楼号"), QString());
+        const int read = people.recordCount();
+        f.folder.writeFile(QStringLiteral("导出/名单.csv"), "旧内容");
+        if (named) {
+            Dialogs::setNextFileName(f.folder.file(QStringLiteral("导出/名单.csv")), 3);
+        }
+        ProgressClerk clerk(QStringLiteral("正在读取数据……"));
+
+        f.page->BtnMainExport->click();
+
+        QCOMPARE(clerk.cancelled, named);
+        QCOMPARE(test::visibleProgressDialog(), nullptr);
+        if (!named) {
+            QCOMPARE(people.recordCount(), read);
+        }
+        QVERIFY(people.recordCount() < 300);
+        QFile old(f.folder.file(QStringLiteral("导出/名单.csv")));
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("旧内容"));
+        QCOMPARE(QDir(f.folder.file(QStringLiteral("导出"))).entryList(QDir::Files),
+                 QStringList{"名单.csv"});
+        QCOMPARE(Dialogs::texts(Dialogs::Kind::Info), QStringList());
+        QCOMPARE(Dialogs::texts(Dialogs::Kind::Error), QStringList());
+        people.fetchAll();
+        QStringList names;
+        for (int i = 1; i <= 300; ++i) {
+            names << QStringLiteral("d%1").arg(i);
+        }
+        names.sort();
+        QCOMPARE(f.listed(), names);
     }
 
     // 身份证号检查 lists the people of the current result whose numbers fail or contradict their
