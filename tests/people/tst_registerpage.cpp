@@ -751,6 +751,96 @@ private Q_SLOTS:
         QCOMPARE(f.listed(), names);
     }
 
+    // On a result longer than one step the check reads under a modal progress window, in the
+    // register's order, while another copy's write goes through. 取消 there opens no window
+    // and changes nothing.
+    void identityCheckRunsInSteps_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("cancel");
+        for (const char* kind : {"MDB", "SQL"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 to the end").arg(kind)))
+                << QString::fromLatin1(kind) << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1 cancelled").arg(kind)))
+                << QString::fromLatin1(kind) << true;
+        }
+    }
+    void identityCheckRunsInSteps() {
+        QFETCH(QString, kind);
+        QFETCH(bool, cancel);
+        Fixture f(kind);
+        TESSALY_REQUIRE_DATABASE(f);
+        spreadPeople(*f.dm->cn, 300);  // numbers "h1" ... "h300": all too short
+        f.page->ADOQPeople->setFetchBudget(0);
+        f.search(QStringLiteral("单位或组楼号"), QString());
+        const QList<QStringList> before = storedRows(*f.dm->cn);
+        const auto other = test::openSecondConnection(kind, *f.dm->cn);
+        const QString label = QStringLiteral("正在检查身份证号……");
+        const std::function<void()> write = [&other] {
+            other->exec(QStringLiteral("insert into main(dwhzlh1, xm1) values('9栋', '新')"));
+        };
+        ProgressClerk clerk(cancel ? label : QString(), cancel ? nullptr : write);
+        QStringList summary;
+        QStringList names;
+        Dialogs::setNextModal([&](QDialog* d) {
+            summary << d->findChild<QLabel*>(QStringLiteral("labIdentitySummary"))->text();
+            auto* grid = d->findChild<QTableWidget*>(QStringLiteral("gridIdentityCheck"));
+            for (int r = 0; r < grid->rowCount(); ++r) {
+                names << grid->item(r, 2)->text();
+            }
+            d->accept();
+        });
+
+        f.page->MenuIdentityCheck->trigger();
+
+        QCOMPARE(clerk.writeFailure, QString());
+        QCOMPARE(clerk.labels, QStringList{label});
+        QVERIFY(clerk.modal);
+        QCOMPARE(clerk.cancelled, cancel);
+        QCOMPARE(test::visibleProgressDialog(), nullptr);
+        QCOMPARE(Dialogs::texts(Dialogs::Kind::Error), QStringList());
+        if (cancel) {
+            QCOMPARE(Dialogs::texts(Dialogs::Kind::Modal), QStringList());
+            QCOMPARE(summary, QStringList());
+            QCOMPARE(storedRows(*f.dm->cn), before);
+            return;
+        }
+        QCOMPARE(summary,
+                 QStringList{QStringLiteral("共检查300人，其中300人的身份证号未通过校验。")});
+        QStringList expected;
+        for (int i = 1; i <= 300; ++i) {
+            expected << QStringLiteral("d%1").arg(i);
+        }
+        QCOMPARE(names, expected);
+    }
+
+    // A read that fails on the way (the table went) is reported, and the file is not written.
+    void exportFailingWhileReadingWritesNothing_data() { TESSALY_BOTH_BACKENDS_DATA(); }
+    void exportFailingWhileReadingWritesNothing() {
+        QFETCH(QString, kind);
+        Fixture f(kind);
+        TESSALY_REQUIRE_DATABASE(f);
+        spreadPeople(*f.dm->cn, 300);
+        f.page->ADOQPeople->setFetchBudget(0);
+        f.search(QStringLiteral("单位或组楼号"), QString());
+        f.folder.writeFile(QStringLiteral("导出/名单.csv"), "旧内容");
+        const auto other = test::openSecondConnection(kind, *f.dm->cn);
+        ProgressClerk clerk(
+            {}, [&other] { other->exec(QStringLiteral("alter table main rename to main_gone")); });
+        Dialogs::setNextFileName(f.folder.file(QStringLiteral("导出/名单.csv")), 3);
+
+        f.page->BtnMainExport->click();
+
+        QCOMPARE(clerk.writeFailure, QString());
+        QCOMPARE(test::visibleProgressDialog(), nullptr);
+        QCOMPARE(Dialogs::texts(Dialogs::Kind::Error).size(), 1);
+        QCOMPARE(Dialogs::texts(Dialogs::Kind::Info), QStringList());
+        QFile old(f.folder.file(QStringLiteral("导出/名单.csv")));
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("旧内容"));
+        QCOMPARE(QDir(f.folder.file(QStringLiteral("导出"))).entryList(QDir::Files),
+                 QStringList{"名单.csv"});
+    }
+
     // 身份证号检查 lists the people of the current result whose numbers fail or contradict their
     // sex, on both kinds, and exports that list.
     void identityCheckListsTheFailedNumbers_data() { TESSALY_BOTH_BACKENDS_DATA(); }

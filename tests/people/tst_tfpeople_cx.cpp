@@ -262,14 +262,24 @@ void tst_PeopleQuery::openedFromTheMainWindow() {
     QVERIFY(main.findChildren<Tfpeople_cx*>().isEmpty());
 }
 
+// The whole result, also what the grid has not read yet: many people with keys far apart,
+// read a range of keys at a time.
 void tst_PeopleQuery::exportWritesTheResult() {
     test::TempAppFolder folder;
     auto cn = test::makeSqlCipherDatabase();
     fill(*cn);
+    QStringList many;
+    for (int i = 1; i <= 200; ++i) {
+        many << QStringLiteral("张三%1号").arg(i);
+        cn->exec("insert into main(id, dwhzlh1, xm1) values(?, '3栋', ?)",
+                 {qint64(i) * 1000, many.last()});
+    }
     Tfpeople_cx w(*cn);
     w.show();
+    w.db->setFetchBudget(0);
     enter(w, "xm", {"", "", "张三"});
     w.RzButton2Click();
+    QVERIFY(w.db->recordCount() < 200);
     const QString file = folder.file("导出/查询结果.txt");
     Dialogs::setNextFileName(file, 2);  // text file
 
@@ -277,10 +287,16 @@ void tst_PeopleQuery::exportWritesTheResult() {
 
     QFile written(file);
     QVERIFY(written.open(QIODevice::ReadOnly));
-    const QString text = textcodec::decodeText(written.readAll());
-    QVERIFY(text.contains("单位或组楼号"));
-    QVERIFY(text.contains("张三丰"));
-    QVERIFY(!text.contains("李四"));
+    const QStringList lines =
+        textcodec::decodeText(written.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1 + 2 + 200);
+    QVERIFY(lines[0].startsWith("单位或组楼号"));
+    QStringList listed;
+    for (const QString& line : lines.mid(1)) {
+        listed << line.section(u'\t', 3, 3);
+    }
+    QCOMPARE(listed.mid(0, 2), (QStringList{"张三", "张三丰"}));
+    QCOMPARE(listed.mid(2), many);
 }
 
 TESSALY_TEST_MAIN(tst_PeopleQuery)
