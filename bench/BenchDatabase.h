@@ -42,6 +42,11 @@ public:
         return cn;
     }
 
+    // The line of a dorn.udl that leads the program to the server's schema.
+    QString linkLine() const {
+        return m_conninfo + QStringLiteral(" options='-c search_path=%1'\n").arg(m_schema);
+    }
+
     // Removes the server's schema once every connection to it is closed.
     void drop() const {
         if (m_server) {
