@@ -1,0 +1,206 @@
+// 导出 on the register with everyone listed, on the real main window, as a clerk clicks it: from
+// the click until the file is written, how long the reading of the rows the grid had not read
+// took, and the longest turn of the event loop while it read (the longest the window could not
+// paint). The floor, measured in the same run, is what the export did before it read in
+// steps: the rest of the same list read at once (the window frozen throughout) and then written
+// by the same writer.
+// Usage: bench_register_export KIND PEOPLE [RUNS]   KIND is MDB or SQL (TESSALY_BENCH_PG:
+// conninfo). Run it on a display (xcb under Xvfb) for figures that include the flush.
+#include "BenchDatabase.h"
+#include "BenchRegister.h"
+#include "BenchTable.h"
+#include "BenchTiming.h"
+#include "app/TFMain.h"
+#include "app/TessalyApplication.h"
+#include "core/AppState.h"
+#include "data/DataModule.h"
+#include "data/Dataset.h"
+#include "data/PeopleColumns.h"
+#include "data/Schema.h"
+#include "io/CsvWriter.h"
+#include "people/DataGrid.h"
+#include "people/RegisterPage.h"
+#include "ui/Dialogs.h"
+#include "ui/PageControl.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+
+using namespace tessaly;
+using bench::ms;
+
+namespace {
+
+// Ten thousand believable people, then copied onto themselves up to the count.
+void fillRegister(Connection& cn, int people) {
+    QStringList fields;
+    QStringList marks;
+    for (int i = 0; i < int(kPeopleColumns.size()); ++i) {
+        fields << peopleField(i);
+        marks << QStringLiteral("?");
+    }
+    const QString columns = fields.join(u',');
+    const QString insert =
+        QStringLiteral("insert into main(%1) values(%2)").arg(columns, marks.join(u','));
+    const int first = std::min(people, 10000);
+    Transaction tx(cn);
+    for (const QStringList& row : bench::makeRows(first)) {
+        Params values;
+        for (const QString& cell : row) {
+            values << cell;
+        }
+        cn.exec(insert, values);
+    }
+    for (int have = first; have < people; have *= 2) {
+        cn.exec(QStringLiteral("insert into main(%1) select %1 from main order by id limit ?")
+                    .arg(columns),
+                {std::min(have, people - have)});
+    }
+    tx.commit();
+}
+
+struct Run {
+    double total = 0;
+    double reading = 0;
+    double longestTurn = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    TessalyApplication app(argc, argv);
+    Dialogs::setScripted(true);
+    const QString kind = argc > 1 ? QString::fromLatin1(argv[1]) : QStringLiteral("MDB");
+    const int peopleCount = argc > 2 ? std::atoi(argv[2]) : 100000;
+    const int runs = argc > 3 ? std::atoi(argv[3]) : 3;
+
+    QTemporaryDir dir;
+    setupAppPath(dir.path());
+    {
+        QFile ini(AppPath + QStringLiteral("inittree.ini"));
+        ini.open(QIODevice::WriteOnly);
+        ini.write("[area]\nc1=a\n");
+    }
+    const bench::BenchDatabase database(kind);
+    if (!database.usable()) {
+        std::fprintf(stderr, "TESSALY_BENCH_PG names no server\n");
+        return 2;
+    }
+    std::unique_ptr<Connection> cn = database.connect();
+    Schema::createTables(*cn);
+    fillRegister(*cn, peopleCount);
+    std::unique_ptr<Connection> floorCn = database.connect();
+    const QString file = AppPath + QStringLiteral("导出/名单.csv");
+
+    std::vector<double> totals, readings, turns, floorTotals, floorReadings;
+    {
+        TFdm dm(std::move(cn));
+        TFMain w(dm);
+        w.resize(1280, 800);
+        w.show();
+        RegisterPage& page = *w.people;
+        page.FillSearchColumns();
+        w.pc1->setActivePage(w.sheet_rymx);
+        page.MainCombo->setCurrentIndex(page.MainCombo->findText(QStringLiteral("单位或组楼号")));
+        Dataset& people = *page.ADOQPeople;
+
+        for (int i = 0; i < runs; ++i) {
+            // Everyone listed, the first screens read, as the clerk sees the list.
+            page.Edit4->setText(QStringLiteral("无此号"));
+            page.Edit4->setText(QString());
+            for (int turn = 0; turn < 5; ++turn) {
+                QCoreApplication::processEvents();
+            }
+            Run r;
+            QElapsedTimer since;
+            QElapsedTimer turn;
+            bool reading = true;
+            QTimer beat;
+            beat.setInterval(0);
+            QObject::connect(&beat, &QTimer::timeout, [&] {
+                if (reading) {
+                    r.longestTurn = std::max(r.longestTurn, ms(turn));
+                }
+                turn.start();
+                for (QWidget* top : QApplication::topLevelWidgets()) {
+                    auto* d = qobject_cast<QProgressDialog*>(top);
+                    if (reading && d && d->isVisible() &&
+                        d->labelText() != QStringLiteral("正在读取数据……")) {
+                        reading = false;
+                        r.reading = ms(since);
+                    }
+                }
+            });
+            Dialogs::setNextFileName(file, 3);
+            since.start();
+            turn.start();
+            beat.start();
+            page.BtnMainExportClick();
+            r.total = ms(since);
+            beat.stop();
+            if (reading) {
+                r.reading = r.total;  // no window: nothing was left to read
+            }
+            totals.push_back(r.total);
+            readings.push_back(r.reading);
+            turns.push_back(r.longestTurn);
+            if (people.recordCount() < peopleCount) {
+                std::fprintf(stderr, "only %d of %d people exported\n", people.recordCount(),
+                             peopleCount);
+                return 1;
+            }
+
+            // The floor: the same list read at once, then the same writer.
+            Dataset once(floorCn.get());
+            once.setFetchOnDemand(true);
+            once.setSql(people.sql(), people.params());
+            QElapsedTimer t;
+            t.start();
+            once.open();
+            once.fetchAll();
+            floorReadings.push_back(ms(t));
+            ExportTable table;
+            table.headers = QStringList(20, QStringLiteral("列"));
+            table.rowCount = once.recordCount();
+            std::vector<int> fields;
+            for (int col = 0; col < 20; ++col) {
+                fields.push_back(once.fieldIndex(peopleField(col)));
+            }
+            table.cell = [&once, &fields](int row, int col) {
+                return once.valueAt(row, fields[col]).toString();
+            };
+            CsvWriter().write(table, file, {});
+            floorTotals.push_back(ms(t));
+        }
+    }
+    const bench::Figure total = bench::figureOf(totals);
+    const bench::Figure read = bench::figureOf(readings);
+    const bench::Figure turn = bench::figureOf(turns);
+    const bench::Figure floorTotal = bench::figureOf(floorTotals);
+    const bench::Figure floorRead = bench::figureOf(floorReadings);
+    std::printf(
+        "%-4s %8d  export CSV %s (reading %s, longest turn %s); at once: read %s, "
+        "read and written %s; RSS %ld kB\n",
+        qPrintable(kind), peopleCount, qPrintable(bench::shown(total, "ms")),
+        qPrintable(bench::shown(read, "ms")), qPrintable(bench::shown(turn, "ms", 1)),
+        qPrintable(bench::shown(floorRead, "ms")), qPrintable(bench::shown(floorTotal, "ms")),
+        bench::residentKb());
+    bench::tableRow(QStringLiteral("register 导出 CSV, click to file written"), kind, peopleCount,
+                    bench::shown(total, "ms"),
+                    QStringLiteral("read at once, then written ") + bench::shown(floorTotal, "ms"),
+                    total.median / floorTotal.median, QStringLiteral("≤ 1.2× the floor"));
+    bench::tableRow(
+        QStringLiteral("register 导出, longest turn while reading"), kind, peopleCount,
+        bench::shown(turn, "ms", 1) + QStringLiteral("; reading ") + bench::shown(read, "ms"),
+        QStringLiteral("frozen for the read at once ") + bench::shown(floorRead, "ms"),
+        turn.median / floorRead.median,
+        QStringLiteral("no frozen window (longest turn ≤ 1 frame)"));
+    floorCn.reset();
+    database.drop();
+    return 0;
+}
