@@ -123,6 +123,23 @@ bool runShowingErrors(StepProgress& progress, const std::function<void()>& part)
     return false;
 }
 
+// While it lives, a widget keeps the picture it shows and is drawn again at the end. The grid
+// behind the modal progress window grows only below its view while the rest is read; drawing
+// it after each step would take as long as the reading.
+class KeptPicture {
+public:
+    explicit KeptPicture(QWidget& widget) : m_widget(widget), m_was(widget.updatesEnabled()) {
+        widget.setUpdatesEnabled(false);
+    }
+    ~KeptPicture() { m_widget.setUpdatesEnabled(m_was); }
+    KeptPicture(const KeptPicture&) = delete;
+    KeptPicture& operator=(const KeptPicture&) = delete;
+
+private:
+    QWidget& m_widget;
+    bool m_was;
+};
+
 StepProgress exportProgress(QWidget* parent) {
     return StepProgress(parent, QStringLiteral("dlgExportProgress"), QStringLiteral("导出数据"));
 }
@@ -177,6 +194,7 @@ void GridExporter::exportGrid(QWidget* parent, DataGrid& grid, const QString& pr
     Dataset* ds = grid.dataset();
     if (ds && ds->isActive() && ds->canFetchMore()) {
         // The rows the grid has not read yet, a step at a time.
+        const KeptPicture kept(grid);
         bool read = false;
         const auto step = [&progress](int permille) {
             return progress.stepPermille(QStringLiteral("正在读取数据……"), permille);

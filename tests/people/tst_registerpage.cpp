@@ -696,6 +696,7 @@ private Q_SLOTS:
         QCOMPARE(stored.size(), 301);
         QCOMPARE(stored.last().at(3), QStringLiteral("晚"));
         QCOMPARE(fileRows(file), stored);
+        QVERIFY(f.page->DBGridEh1->updatesEnabled());
     }
 
     // Cancelling the save dialog reads nothing; 取消 while the rest is read writes nothing
@@ -742,6 +743,7 @@ private Q_SLOTS:
                  QStringList{"名单.csv"});
         QCOMPARE(Dialogs::texts(Dialogs::Kind::Info), QStringList());
         QCOMPARE(Dialogs::texts(Dialogs::Kind::Error), QStringList());
+        QVERIFY(f.page->DBGridEh1->updatesEnabled());
         people.fetchAll();
         QStringList names;
         for (int i = 1; i <= 300; ++i) {
