@@ -5,8 +5,8 @@
 // statement of the C interface into a fresh database of the same schema, its gram index written
 // in one statement after them, and each import's ratio to it is printed; the same without the
 // gram index shows what the index costs. An .xls sheet holds at most 65,536 rows, so its file has
-// 65,535 rows below the header; it is made by LibreOffice (skipped without soffice). Usage:
-// bench_import [rows] [folder] [runs] (TESSALY_BENCH_SKIP_BIG=1 leaves out the big sheets)
+// 65,535 rows below the header; it is made by LibreOffice (skipped without soffice).
+// Usage: bench_import [rows] [folder] [runs]   TESSALY_BENCH_SKIP_BIG=1 leaves out the big sheets
 #include "BenchTable.h"
 #include "core/AppSettings.h"
 #include "core/Errors.h"

@@ -67,9 +67,10 @@ else
   unset TESSALY_BENCH_PG
 fi
 
-# The words of a benchmark's usage line, up to the end of its arguments.
+# The words of a benchmark's usage line, up to the end of its arguments; none without one.
 usage_of() {
-  grep -m1 -o 'Usage: [^ ]*.*' "$root/bench/$1.cpp" | sed -E 's/^Usage: [^ ]+ ?//; s/  .*//'
+  { grep -m1 -o 'Usage: [^ ]*.*' "$root/bench/$1.cpp" || true; } |
+    sed -E 's/^Usage: [^ ]+ ?//; s/  .*//'
 }
 
 # The arguments for one run: usage_of words mapped to kind, size, runs and a scratch folder.
