@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 using namespace tessaly;
@@ -102,21 +103,24 @@ int main(int argc, char** argv) {
         QFile::remove(floorPath);
         const bench::Figure program = bench::figureOf(written);
         const bench::Figure floor = bench::figureOf(saved);
-        if (csvMedian == 0) {
+        if (f.ext == std::string_view("csv")) {
             csvMedian = program.median;
         }
+        // Beside the CSV writer only when it wrote.
+        const double vsCsv = csvMedian > 0 ? program.median / csvMedian : 0;
         const double megabytes = double(bytes.size()) / 1048576.0;
         std::printf("%-6s %22s %12.0f %8.1f %22s %7.1fx %7.2fx\n", f.ext,
                     qPrintable(bench::shown(program, "ms")), rowCount / program.median * 1000,
                     megabytes, qPrintable(bench::shown(floor, "ms", 1)),
-                    program.median / floor.median, program.median / csvMedian);
+                    program.median / floor.median, vsCsv);
         bench::tableRow(
             QStringLiteral("export .%1 written (%2 MB)")
                 .arg(QLatin1String(f.ext))
                 .arg(megabytes, 0, 'f', 1),
             QStringLiteral("file"), rowCount,
             bench::shown(program, "ms") +
-                QStringLiteral("; %1× the csv writer").arg(program.median / csvMedian, 0, 'f', 2),
+                (vsCsv > 0 ? QStringLiteral("; %1× the csv writer").arg(vsCsv, 0, 'f', 2)
+                           : QString()),
             QStringLiteral("same bytes saved raw ") + bench::shown(floor, "ms", 1),
             program.median / floor.median, QString());
     }

@@ -5,6 +5,7 @@
 // run, alternately: the import of a clean register of the same size on disk, as the program's
 // .xlsx export writes it, in a child the same way. Usage: bench_hostile_import [folder] [runs]
 #include "../tests/io/HandmadeXlsx.h"
+#include "BenchImport.h"
 #include "BenchRegister.h"
 #include "BenchTable.h"
 #include "BenchTiming.h"
@@ -14,8 +15,6 @@
 #include "data/Schema.h"
 #include "data/SqlCipherConnection.h"
 #include "io/HeaderMatcher.h"
-#include "io/ImportJob.h"
-#include "io/SpreadsheetReader.h"
 #include "io/XlsxWriter.h"
 
 #include <sys/resource.h>
@@ -156,21 +155,7 @@ QString importFile(const QString& file, const QString& folder) {
     QFile::remove(db);
     auto cn = SqlCipherConnection::create(db, AppSettings::dbPassword());
     Schema::createTables(*cn);
-    const QStringList captions = QString::fromUtf8(kImportCaptions).split(',');
-    auto reader = SpreadsheetReader::open(file);
-    QList<SheetRow> first;
-    reader->readRows(0, [&first](const SheetRow& row) {
-        first << row;
-        return first.size() < HeaderMatcher::kScanRows + 20;
-    });
-    const HeaderMatcher::Result match = HeaderMatcher::find(first, captions, {0, 3}, QString());
-    first.clear();
-    ImportDescription d;
-    d.headerRow = match.headerRow;
-    d.headers = match.headers;
-    d.fields = QString::fromUtf8(kImportFields).split(',');
-    d.sourceColumns = match.columns;
-    const ImportReport report = ImportJob(*cn, *reader, d).run();
+    const ImportReport report = bench::importRegister(*cn, file, HeaderMatcher::kScanRows + 20);
     return QStringLiteral("imported %1, skipped %2 (%3 listed)")
         .arg(report.imported)
         .arg(report.skippedCount())

@@ -7,6 +7,7 @@
 // gram index shows what the index costs. An .xls sheet holds at most 65,536 rows, so its file has
 // 65,535 rows below the header; it is made by LibreOffice (skipped without soffice).
 // Usage: bench_import [rows] [folder] [runs]   TESSALY_BENCH_SKIP_BIG=1 leaves out the big sheets
+#include "BenchImport.h"
 #include "BenchTable.h"
 #include "core/AppSettings.h"
 #include "core/Errors.h"
@@ -285,19 +286,7 @@ double importFile(const QString& label, const QString& file, const QString& fold
 
     QElapsedTimer timer;
     timer.start();
-    auto reader = SpreadsheetReader::open(file);
-    QList<SheetRow> first;
-    reader->readRows(0, [&first](const SheetRow& row) {
-        first << row;
-        return first.size() < HeaderMatcher::kScanRows;
-    });
-    const HeaderMatcher::Result match = HeaderMatcher::find(first, kCaptions, {0, 3}, QString());
-    ImportDescription d;
-    d.headerRow = match.headerRow;
-    d.headers = match.headers;
-    d.fields = QString::fromUtf8(kImportFields).split(',');
-    d.sourceColumns = match.columns;
-    const ImportReport report = ImportJob(*cn, *reader, d).run();
+    const ImportReport report = bench::importRegister(*cn, file);
     const double seconds = timer.elapsed() / 1000.0;
     std::printf("%-5s %8lld rows imported (%lld skipped) in %6.2f s: %8.0f rows/s\n",
                 qPrintable(label), report.imported, qint64(report.skipped.size()), seconds,
@@ -339,7 +328,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
     QTemporaryDir temp;
-    const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temp.path();
+    const QString folder =
+        argc > 2 && *argv[2] != '\0' ? QString::fromLocal8Bit(argv[2]) : temp.path();
     QDir().mkpath(folder);
     const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
     try {
