@@ -179,6 +179,19 @@ QStringList column(Connection& cn, const QString& sql, const Params& params) {
     return out;
 }
 
+QList<QStringList> textRows(Connection& cn, const QString& sql, const Params& params) {
+    const ResultSet rs = cn.query(sql, params);
+    QList<QStringList> rows;
+    for (int r = 0; r < rs.rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < rs.columnCount(); ++c) {
+            cells << rs.text(r, c);
+        }
+        rows << cells;
+    }
+    return rows;
+}
+
 QStringList gridTitles() {
     return {"单位或组楼号", "房号",       "房主",     "姓名",       "是 否暂住",
             "性别",         "与户主关系", "身份证号", "户口所在地", "民族",

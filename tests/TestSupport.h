@@ -105,6 +105,8 @@ private:
 
 // The text cells of a query's first column, "<null>" for a null.
 QStringList column(Connection& cn, const QString& sql, const Params& params = {});
+// Every row of a query as its text cells (a null reads as empty).
+QList<QStringList> textRows(Connection& cn, const QString& sql, const Params& params = {});
 // Every row of a table as text, columns by name, rows by key (or by all columns without one):
 // the same on both kinds for the same data.
 QStringList tableRows(Connection& cn, const QString& table);

@@ -83,17 +83,8 @@ std::unique_ptr<ExportWriter> writerFor(const QString& format) {
 }
 
 QList<QStringList> rowsOfMain(Connection& cn) {
-    const ResultSet rs =
-        cn.query(QStringLiteral("select %1 from main order by id").arg(kFields.join(',')));
-    QList<QStringList> rows;
-    for (int r = 0; r < rs.rowCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < rs.columnCount(); ++c) {
-            cells << rs.text(r, c);
-        }
-        rows << cells;
-    }
-    return rows;
+    return test::textRows(cn,
+                          QStringLiteral("select %1 from main order by id").arg(kFields.join(',')));
 }
 
 }  // namespace

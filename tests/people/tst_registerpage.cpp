@@ -90,17 +90,9 @@ QList<QStringList> storedRows(Connection& cn) {
     for (int c = 0; c < 20; ++c) {
         fields << peopleField(c);
     }
-    const ResultSet rs =
-        cn.query(QStringLiteral("select %1 from main order by id").arg(fields.join(u',')));
-    QList<QStringList> rows{test::gridTitles()};
-    for (int r = 0; r < rs.rowCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < rs.columnCount(); ++c) {
-            cells << rs.text(r, c);
-        }
-        rows << cells;
-    }
-    return rows;
+    return QList<QStringList>{test::gridTitles()} +
+           test::textRows(cn,
+                          QStringLiteral("select %1 from main order by id").arg(fields.join(u',')));
 }
 
 QList<QStringList> fileRows(const QString& path) {
