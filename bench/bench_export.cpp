@@ -2,7 +2,8 @@
 // prints the time, rows per second and size of each format. The floor is measured in the same
 // run, alternately with the writer: the very bytes the writer made, already in memory, saved
 // the way the writers save (a temporary file renamed over the target); the CSV writer on the
-// same rows is shown beside it. Usage: bench_export [rows] [folder] [runs]
+// same rows is shown beside it, and the longest each writer went without reporting progress
+// (the export's window paints only then). Usage: bench_export [rows] [folder] [runs]
 #include "BenchRegister.h"
 #include "BenchTable.h"
 #include "BenchTiming.h"
@@ -31,11 +32,28 @@ using bench::ms;
 
 namespace {
 
-double msToWrite(const ExportWriter& writer, const ExportTable& table, const QString& path) {
+struct Written {
+    double total = 0;
+    // The longest stretch without a progress call, the end included: as long the export's
+    // window could not paint.
+    double longestSilence = 0;
+};
+
+Written msToWrite(const ExportWriter& writer, const ExportTable& table, const QString& path) {
+    Written w;
     QElapsedTimer timer;
+    QElapsedTimer silence;
     timer.start();
-    writer.write(table, path, {});
-    return ms(timer);
+    silence.start();
+    const ExportProgress progress{[&](int) {
+        w.longestSilence = std::max(w.longestSilence, ms(silence));
+        silence.start();
+        return true;
+    }};
+    writer.write(table, path, progress);
+    w.total = ms(timer);
+    w.longestSilence = std::max(w.longestSilence, ms(silence));
+    return w;
 }
 
 double msToSave(const QString& path, const QByteArray& bytes) {
@@ -75,18 +93,21 @@ int main(int argc, char** argv) {
     };
     std::printf("%d rows x %lld columns, %d runs\n", rowCount, qlonglong(table.headers.size()),
                 runs);
-    std::printf("%-6s %22s %12s %8s %22s %8s %8s\n", "format", "ms", "rows/second", "MB",
-                "same bytes saved, ms", "ratio", "vs csv");
+    std::printf("%-6s %22s %12s %8s %22s %8s %8s %22s\n", "format", "ms", "rows/second", "MB",
+                "same bytes saved, ms", "ratio", "vs csv", "no progress, ms");
     double csvMedian = 0;
     for (Format& f : formats) {
         const QString path = folder + QStringLiteral("/bench.") + QLatin1String(f.ext);
         const QString floorPath = folder + QStringLiteral("/floor.") + QLatin1String(f.ext);
         std::vector<double> written;
+        std::vector<double> silences;
         std::vector<double> saved;
         QByteArray bytes;
         try {
             for (int i = 0; i < runs; ++i) {
-                written.push_back(msToWrite(*f.writer, table, path));
+                const Written w = msToWrite(*f.writer, table, path);
+                written.push_back(w.total);
+                silences.push_back(w.longestSilence);
                 if (bytes.isEmpty()) {
                     QFile file(path);
                     if (!file.open(QIODevice::ReadOnly)) {
@@ -103,22 +124,25 @@ int main(int argc, char** argv) {
         QFile::remove(floorPath);
         const bench::Figure program = bench::figureOf(written);
         const bench::Figure floor = bench::figureOf(saved);
+        const bench::Figure silence = bench::figureOf(silences);
         if (f.ext == std::string_view("csv")) {
             csvMedian = program.median;
         }
         // Beside the CSV writer only when it wrote.
         const double vsCsv = csvMedian > 0 ? program.median / csvMedian : 0;
         const double megabytes = double(bytes.size()) / 1048576.0;
-        std::printf("%-6s %22s %12.0f %8.1f %22s %7.1fx %7.2fx\n", f.ext,
+        std::printf("%-6s %22s %12.0f %8.1f %22s %7.1fx %7.2fx %22s\n", f.ext,
                     qPrintable(bench::shown(program, "ms")), rowCount / program.median * 1000,
                     megabytes, qPrintable(bench::shown(floor, "ms", 1)),
-                    program.median / floor.median, vsCsv);
+                    program.median / floor.median, vsCsv,
+                    qPrintable(bench::shown(silence, "ms", 1)));
         bench::tableRow(
             QStringLiteral("export .%1 written (%2 MB)")
                 .arg(QLatin1String(f.ext))
                 .arg(megabytes, 0, 'f', 1),
             QStringLiteral("file"), rowCount,
-            bench::shown(program, "ms") +
+            bench::shown(program, "ms") + QStringLiteral("; longest without progress ") +
+                bench::shown(silence, "ms", 1) +
                 (vsCsv > 0 ? QStringLiteral("; %1× the csv writer").arg(vsCsv, 0, 'f', 2)
                            : QString()),
             QStringLiteral("same bytes saved raw ") + bench::shown(floor, "ms", 1),

@@ -45,7 +45,7 @@ bool DelimitedTextWriter::write(const ExportTable& table, const QString& path,
             return false;
         }
     }
-    out.commit();
+    lastStage(progress, [&out] { out.commit(); });
     return true;
 }
 

@@ -31,7 +31,20 @@ struct ExportTable {
     }
 };
 
-// Told the number of rows written so far; returning false cancels the export.
-using ExportProgress = std::function<bool(int rowsDone)>;
+// What a writer reports while it writes, and where it runs its last stage.
+struct ExportProgress {
+    using Stage = std::function<void()>;
+    ExportProgress() = default;
+    ExportProgress(std::function<bool(int)> rows,
+                   std::function<void(const Stage&)> runLastStage = {})
+        : rowsDone(std::move(rows)), lastStage(std::move(runLastStage)) {}
+
+    // Told the number of rows written so far; returning false cancels the export.
+    std::function<bool(int rowsDone)> rowsDone;
+    // Runs the stage after the last row, which assembles and saves the file: it cannot stop
+    // halfway, may take seconds on a large table and touches nothing but the writer's own
+    // data. Without it the writer runs the stage itself.
+    std::function<void(const Stage& stage)> lastStage;
+};
 
 }  // namespace tessaly

@@ -26,10 +26,18 @@ public:
 protected:
     // Call after each row; false means cancel.
     static bool rowDone(const ExportProgress& progress, int rowsDone, int rowCount) {
-        if (!progress || (rowsDone % kProgressStep != 0 && rowsDone != rowCount)) {
+        if (!progress.rowsDone || (rowsDone % kProgressStep != 0 && rowsDone != rowCount)) {
             return true;
         }
-        return progress(rowsDone);
+        return progress.rowsDone(rowsDone);
+    }
+    // Runs the stage after the last row where progress asks for it.
+    static void lastStage(const ExportProgress& progress, const std::function<void()>& stage) {
+        if (progress.lastStage) {
+            progress.lastStage(stage);
+        } else {
+            stage();
+        }
     }
     // The display width of each column in half-width characters (a CJK character counts two),
     // from the header (up to headerCap) and the first rows, for formats that store column widths.

@@ -123,7 +123,7 @@ bool HtmlWriter::write(const ExportTable& table, const QString& path,
         }
     }
     buffer.append("</tbody>\r\n</table>\r\n</body>\r\n</html>\r\n");
-    out.commit();
+    lastStage(progress, [&out] { out.commit(); });
     return true;
 }
 

@@ -182,7 +182,7 @@ bool RtfWriter::write(const ExportTable& table, const QString& path,
         }
     }
     buffer.append("\\pard\\par\r\n}\r\n");
-    out.commit();
+    lastStage(progress, [&out] { out.commit(); });
     return true;
 }
 

@@ -214,34 +214,37 @@ bool XlsWriter::write(const ExportTable& table, const QString& path,
         sheets.append(s);
     }
 
-    QByteArray globals = globalsBeforeSheets();
-    QList<qsizetype> sheetOffsetAt;
-    for (int sheet = 0; sheet < sheetCount; ++sheet) {
-        QByteArray body;
-        add32(body, 0);  // the sheet's position, filled in below
-        add8(body, 0);   // visible
-        add8(body, 0);   // worksheet
-        addShortString(body, sheetName(sheet));
-        sheetOffsetAt.append(globals.size() + 4);
-        record(globals, kBoundSheet, body);
-    }
-    strings.write(globals);
-    record(globals, kEof, {});
+    // The workbook stream, string table first, assembled and saved in one go.
+    lastStage(progress, [&] {
+        QByteArray globals = globalsBeforeSheets();
+        QList<qsizetype> sheetOffsetAt;
+        for (int sheet = 0; sheet < sheetCount; ++sheet) {
+            QByteArray body;
+            add32(body, 0);  // the sheet's position, filled in below
+            add8(body, 0);   // visible
+            add8(body, 0);   // worksheet
+            addShortString(body, sheetName(sheet));
+            sheetOffsetAt.append(globals.size() + 4);
+            record(globals, kBoundSheet, body);
+        }
+        strings.write(globals);
+        record(globals, kEof, {});
 
-    qint64 position = globals.size();
-    for (int sheet = 0; sheet < sheetCount; ++sheet) {
-        qToLittleEndian(quint32(position), globals.data() + sheetOffsetAt[sheet]);
-        position += sheets[sheet].size();
-    }
-    QList<QByteArray> stream{globals};
-    stream.append(sheets);
-    // Pad a small Workbook stream past the mini-stream cut-off: it then lives in regular
-    // sectors, as in the files Excel writes.
-    if (position < CompoundFileWriter::kMiniStreamCutoff) {
-        stream.append(QByteArray(CompoundFileWriter::kMiniStreamCutoff - position, '\0'));
-    }
-    CompoundFileWriter::write(out, QStringLiteral("Workbook"), stream);
-    out.commit();
+        qint64 position = globals.size();
+        for (int sheet = 0; sheet < sheetCount; ++sheet) {
+            qToLittleEndian(quint32(position), globals.data() + sheetOffsetAt[sheet]);
+            position += sheets[sheet].size();
+        }
+        QList<QByteArray> stream{globals};
+        stream.append(sheets);
+        // Pad a small Workbook stream past the mini-stream cut-off: it then lives in regular
+        // sectors, as in the files Excel writes.
+        if (position < CompoundFileWriter::kMiniStreamCutoff) {
+            stream.append(QByteArray(CompoundFileWriter::kMiniStreamCutoff - position, '\0'));
+        }
+        CompoundFileWriter::write(out, QStringLiteral("Workbook"), stream);
+        out.commit();
+    });
     return true;
 }
 

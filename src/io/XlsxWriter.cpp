@@ -203,28 +203,32 @@ bool XlsxWriter::writeParts(const QList<SheetPart>& parts, const QString& path,
             }
         }
     }
-    const lxw_error closed = workbook_close(workbook.release());
-    if (closed != LXW_NO_ERROR) {
-        failXlsx(closed);
-    }
-    if (!workbookComplete(scratchPath, rowsPerSheet)) {
-        throw AppError(
-            QStringLiteral("生成Excel工作簿失败：临时文件写入不完整，可能是磁盘空间不足。"));
-    }
+    // libxlsxwriter zips the sheets only when the workbook is closed.
+    lastStage(progress, [&] {
+        const lxw_error closed = workbook_close(workbook.release());
+        if (closed != LXW_NO_ERROR) {
+            failXlsx(closed);
+        }
+        if (!workbookComplete(scratchPath, rowsPerSheet)) {
+            throw AppError(
+                QStringLiteral("生成Excel工作簿失败：临时文件写入不完整，可能是磁盘空间不足。"));
+        }
 
-    QFile built(scratchPath);
-    if (!built.open(QIODevice::ReadOnly)) {
-        throw AppError(QStringLiteral("无法读取生成的Excel工作簿：%1").arg(built.errorString()));
-    }
-    while (!built.atEnd()) {
-        const QByteArray chunk = built.read(1 << 20);
-        if (chunk.isEmpty() && built.error() != QFile::NoError) {
+        QFile built(scratchPath);
+        if (!built.open(QIODevice::ReadOnly)) {
             throw AppError(
                 QStringLiteral("无法读取生成的Excel工作簿：%1").arg(built.errorString()));
         }
-        out.write(chunk);
-    }
-    out.commit();
+        while (!built.atEnd()) {
+            const QByteArray chunk = built.read(1 << 20);
+            if (chunk.isEmpty() && built.error() != QFile::NoError) {
+                throw AppError(
+                    QStringLiteral("无法读取生成的Excel工作簿：%1").arg(built.errorString()));
+            }
+            out.write(chunk);
+        }
+        out.commit();
+    });
     return true;
 }
 

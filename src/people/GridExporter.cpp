@@ -154,13 +154,12 @@ void writeTable(StepProgress& progress, const ExportTable& table, const QString&
     if (progress.isShown() || table.rowCount > GridExporter::kProgressDialogRows) {
         progress.show(QStringLiteral("正在导出数据……"), table.rowCount);
     }
-    const ExportProgress step = [&progress, &table](int rowsDone) {
-        if (rowsDone == table.rowCount) {
-            // The spreadsheet formats assemble the file after the last row.
-            progress.setLabel(QStringLiteral("正在保存文件……"));
-        }
-        return progress.step(rowsDone);
+    // The spreadsheet formats assemble the whole file after the last row.
+    const auto saveAside = [&progress](const ExportProgress::Stage& stage) {
+        progress.waitFor(QStringLiteral("正在保存文件……"), stage);
     };
+    const ExportProgress step{[&progress](int rowsDone) { return progress.step(rowsDone); },
+                              saveAside};
     bool complete = false;
     if (!runShowingErrors(progress, [&] { complete = writer->write(written, fileName, step); })) {
         return;

@@ -1,5 +1,7 @@
 #include "ui/IndexProgress.h"
 
+#include "ui/KeepOpen.h"
+
 #include <QCoreApplication>
 #include <QProgressDialog>
 #include <limits>
@@ -27,12 +29,13 @@ void IndexProgress::step(int permille) {
         m_dialog->setMinimumDuration(std::numeric_limits<int>::max());
         m_dialog->setAutoClose(false);
         m_dialog->setAutoReset(false);
+        new KeepOpen(m_dialog.get(), m_dialog.get());
         m_dialog->show();
         m_sinceEvents.invalidate();
     }
     m_dialog->setValue(permille);
     if (permille >= 1000) {
-        m_dialog->close();
+        m_dialog->hide();
         return;
     }
     // Paints the window between steps, which are short, and while a long statement of the

@@ -1,7 +1,12 @@
 #include "ui/StepProgress.h"
 
+#include "ui/KeepOpen.h"
+
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QProgressDialog>
+#include <QThread>
+#include <exception>
 #include <limits>
 
 namespace tessaly {
@@ -50,6 +55,35 @@ bool StepProgress::stepPermille(const QString& label, int permille) {
         show(label, 1000);
     }
     return step(permille);
+}
+
+void StepProgress::waitFor(const QString& label, const std::function<void()>& work) {
+    if (!m_dialog) {
+        work();
+        return;
+    }
+    const KeepOpen keepOpen(m_dialog.get());
+    m_dialog->setLabelText(label);
+    m_dialog->setCancelButtonText(QString());
+    m_dialog->setRange(0, 0);  // a bar that moves, the stage telling nothing of its progress
+    std::exception_ptr failure;
+    QEventLoop loop;
+    const std::unique_ptr<QThread> thread(QThread::create([&work, &failure] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }));
+    // Queued to this thread: a stage that ends before the loop runs still ends it.
+    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    thread->start();
+    loop.exec();
+    thread->wait();
+    m_dialog->setCancelButtonText(QStringLiteral("取消"));
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
 }
 
 void StepProgress::close() {

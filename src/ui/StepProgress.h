@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QProgressDialog;
@@ -28,6 +29,10 @@ public:
     // For work that says how far it is in per mille and calls this after each step but the
     // last: the window shows with label at the first call, so work done in one step shows none.
     bool stepPermille(const QString& label, int permille);
+    // Runs work that cannot stop halfway on a thread of its own while the shown window, saying
+    // label, keeps painting without 取消 and cannot be closed; without the window shown, work
+    // runs here. What work throws is thrown here. Work must touch no widget.
+    void waitFor(const QString& label, const std::function<void()>& work);
     void close();
 
 private:

@@ -20,6 +20,8 @@
 #include <QXmlStreamReader>
 #include <QtEndian>
 #include <csignal>
+#include <exception>
+#include <thread>
 
 using namespace tessaly;
 
@@ -383,10 +385,11 @@ private Q_SLOTS:
         const Rows rows = sampleRows();
         const ExportTable table = tableOf(rows);
         QList<int> progress;
-        QVERIFY(makeWriter(ext)->write(table, file, [&](int done) {
+        const ExportProgress recorded{[&progress](int done) {
             progress << done;
             return true;
-        }));
+        }};
+        QVERIFY(makeWriter(ext)->write(table, file, recorded));
         QCOMPARE(progress.value(progress.size() - 1), table.rowCount);
         QCOMPARE(readAll(file).startsWith("\xEF\xBB\xBF"), withBom);
 
@@ -575,7 +578,8 @@ private Q_SLOTS:
             }
             return QStringLiteral("第%1行第%2列的一些文字，户口所在地").arg(row).arg(col);
         };
-        ExportProgress progress = [&how](int done) { return !(how == u"cancel" && done >= 1024); };
+        const ExportProgress progress{
+            [&how](int done) { return !(how == u"cancel" && done >= 1024); }};
 
         bool written = true;
         QString error;
@@ -604,6 +608,85 @@ private Q_SLOTS:
         QCOMPARE(readAll(file), old);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
                  QStringList{"名单." + ext});
+    }
+
+    // The program runs each writer's last stage on a thread of its own, where the export's
+    // window keeps painting: the stage comes once, after the last row, and holds everything
+    // that makes the file, its saving included, so the target appears only within it; what
+    // fails in it, a full disk, reaches the caller and leaves the old file.
+    void lastStageRunsAside_data() {
+        QTest::addColumn<QString>("ext");
+        QTest::addColumn<bool>("diskFull");
+        for (const QString& ext : kFormats) {
+            QTest::newRow(qPrintable(ext)) << ext << false;
+            QTest::newRow(qPrintable(ext + " disk full")) << ext << true;
+        }
+    }
+
+    void lastStageRunsAside() {
+        QFETCH(QString, ext);
+        QFETCH(bool, diskFull);
+        QTemporaryDir dir;
+        const QString inline_ = dir.filePath("inline." + ext);
+        const QString aside = dir.filePath("aside." + ext);
+        const QByteArray old = "上次导出的内容";
+        writeFile(aside, old);
+        ExportTable table;
+        table.headers = QStringList{"姓名", "身份证号", "户口所在地"};
+        table.rowCount = 3000;
+        table.cell = [](int row, int col) {
+            return QStringLiteral("第%1行第%2列，户口所在地𪚥").arg(row).arg(col);
+        };
+        QVERIFY(makeWriter(ext)->write(table, inline_, {}));
+
+        int lastRow = 0;
+        QList<int> stageAfterRow;
+        const ExportProgress progress{[&lastRow](int done) {
+                                          lastRow = done;
+                                          return true;
+                                      },
+                                      [&](const std::function<void()>& stage) {
+                                          stageAfterRow << lastRow;
+                                          QCOMPARE(readAll(aside), old);
+                                          std::exception_ptr failure;
+                                          std::thread([&] {
+                                              try {
+                                                  stage();
+                                              } catch (...) {
+                                                  failure = std::current_exception();
+                                              }
+                                          }).join();
+                                          if (failure) {
+                                              std::rethrow_exception(failure);
+                                          }
+                                      }};
+        QString error;
+        {
+            std::unique_ptr<FileSizeLimit> limit;
+            if (diskFull) {
+                limit = std::make_unique<FileSizeLimit>(64 * 1024);
+            }
+            try {
+                QVERIFY(makeWriter(ext)->write(table, aside, progress));
+            } catch (const AppError& e) {
+                error = e.message();
+            }
+        }
+        // A full disk may already stop the rows of a format that writes them as they come.
+        QVERIFY(stageAfterRow == QList<int>{table.rowCount} ||
+                (diskFull && stageAfterRow.isEmpty()));
+        if (diskFull) {
+            QVERIFY2(!error.isEmpty(), "the failure must be reported");
+            QCOMPARE(readAll(aside), old);
+        } else if (ext == u"xlsx") {
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            // The workbook's properties carry the time it was made.
+            QCOMPARE(zipEntry(aside, "xl/worksheets/sheet1.xml"),
+                     zipEntry(inline_, "xl/worksheets/sheet1.xml"));
+        } else {
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QCOMPARE(readAll(aside), readAll(inline_));
+        }
     }
 
     void missingFolderIsReported_data() {
