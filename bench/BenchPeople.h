@@ -1,13 +1,15 @@
 #pragma once
 
+#include "BenchRegister.h"
 #include "BenchTiming.h"
+#include "app/TFMain.h"
 #include "data/Connection.h"
 #include "data/Dataset.h"
-#include "data/PeopleColumns.h"
 #include "data/PeopleSearch.h"
 #include "data/Statements.h"
 #include "people/DataGrid.h"
 #include "people/RegisterPage.h"
+#include "ui/PageControl.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,53 +18,52 @@
 #include <QStringList>
 #include <algorithm>
 
-// What the register benchmarks share: a register of believable people, a change of the
-// register page's value box timed as the clerk sees it, and the same search statement alone.
+// What the register benchmarks share: a register of believable people, the register page of the
+// main window, a change of its value box timed as the clerk sees it, and the same search
+// statement alone.
 namespace tessaly::bench {
 
 // People spread over 20 buildings of 50 floors and 50 rooms, every field filled the way the
-// register is filled in practice: ten thousand written one by one, then copied onto themselves
-// up to the count.
+// register is filled in practice.
 inline void fillPeople(Connection& cn, int people) {
-    QStringList fields;
-    QStringList marks;
-    for (int i = 0; i < int(kPeopleColumns.size()); ++i) {
-        fields << peopleField(i);
-        marks << QStringLiteral("?");
-    }
-    const QString columns = fields.join(QLatin1Char(','));
-    const QString insert =
-        QStringLiteral("insert into main(%1) values(%2)").arg(columns, marks.join(','));
     const QStringList surnames{"王", "李", "张", "刘", "陈", "杨", "赵", "黄", "周", "吴"};
     const QStringList given{"建国", "秀英", "伟", "芳", "磊", "静", "海燕", "志强", "丽", "军"};
-    const int first = std::min(people, 10000);
-    Transaction tx(cn);
-    for (int i = 0; i < first; ++i) {
+    fillRegister(cn, people, [&](int i) {
         const int room = i / 2;
         const QString name = surnames[i % 10] + given[(i / 10) % 10];
-        Params values;
-        values << QStringLiteral("%1号楼").arg(room / 2500 % 20 + 1)
-               << QStringLiteral("%1-%2")
-                      .arg(room / 50 % 50 + 1, 2, 10, QLatin1Char('0'))
-                      .arg(room % 50 + 1, 2, 10, QLatin1Char('0'))
-               << name << name << QStringLiteral("否")
-               << (i % 2 ? QStringLiteral("男") : QStringLiteral("女"))
-               << (i % 2 ? QStringLiteral("户主") : QStringLiteral("配偶"))
-               << QStringLiteral("3201021980%1").arg(i, 8, 10, QLatin1Char('0'))
-               << QStringLiteral("江苏省南京市秦淮区夫子庙街道") << QStringLiteral("汉族")
-               << QStringLiteral("大学本科") << QStringLiteral("初婚")
-               << QStringLiteral("2005-10-01") << QStringLiteral("无") << QStringLiteral("1")
-               << QStringLiteral("职员") << QStringLiteral("南京市某某有限公司")
-               << QStringLiteral("1390000%1").arg(i % 10000, 4, 10, QLatin1Char('0'))
-               << QStringLiteral("2010-03-15") << QString();
-        cn.exec(insert, values);
-    }
-    for (int have = first; have < people; have *= 2) {
-        cn.exec(QStringLiteral("insert into main(%1) select %1 from main order by id limit ?")
-                    .arg(columns),
-                {std::min(have, people - have)});
-    }
-    tx.commit();
+        return QStringList{QStringLiteral("%1号楼").arg(room / 2500 % 20 + 1),
+                           QStringLiteral("%1-%2")
+                               .arg(room / 50 % 50 + 1, 2, 10, QLatin1Char('0'))
+                               .arg(room % 50 + 1, 2, 10, QLatin1Char('0')),
+                           name,
+                           name,
+                           QStringLiteral("否"),
+                           i % 2 ? QStringLiteral("男") : QStringLiteral("女"),
+                           i % 2 ? QStringLiteral("户主") : QStringLiteral("配偶"),
+                           QStringLiteral("3201021980%1").arg(i, 8, 10, QLatin1Char('0')),
+                           QStringLiteral("江苏省南京市秦淮区夫子庙街道"),
+                           QStringLiteral("汉族"),
+                           QStringLiteral("大学本科"),
+                           QStringLiteral("初婚"),
+                           QStringLiteral("2005-10-01"),
+                           QStringLiteral("无"),
+                           QStringLiteral("1"),
+                           QStringLiteral("职员"),
+                           QStringLiteral("南京市某某有限公司"),
+                           QStringLiteral("1390000%1").arg(i % 10000, 4, 10, QLatin1Char('0')),
+                           QStringLiteral("2010-03-15"),
+                           QString()};
+    });
+}
+
+// The main window at a clerk's size, shown on its register page with the search columns filled.
+inline RegisterPage& showRegister(TFMain& w) {
+    w.resize(1280, 800);
+    w.show();
+    RegisterPage& page = *w.people;
+    page.FillSearchColumns();
+    w.pc1->setActivePage(w.sheet_rymx);
+    return page;
 }
 
 // One change of the value box through the event loop: when the grid first painted after it,

@@ -1,12 +1,51 @@
 #pragma once
 
+#include "data/Connection.h"
+#include "data/PeopleColumns.h"
+
 #include <QRandomGenerator>
 #include <QStringList>
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 // Register rows of believable content for the export benchmarks: names, 18-digit identity
-// numbers, addresses, dates, a few remarks with quotes.
+// numbers, addresses, dates, a few remarks with quotes; and the filling of a register.
 namespace tessaly::bench {
+
+// How many people a fill writes one by one; the rest are copies of them.
+inline int writtenPeople(int people) {
+    return std::min(people, 10000);
+}
+
+// Fills the register with people: the first writtenPeople(people) as rowAt(i) gives them, the
+// twenty fields of the register in order, then those copied onto themselves up to the count.
+inline void fillRegister(Connection& cn, int people, const std::function<QStringList(int)>& rowAt) {
+    QStringList fields;
+    QStringList marks;
+    for (int i = 0; i < int(kPeopleColumns.size()); ++i) {
+        fields << peopleField(i);
+        marks << QStringLiteral("?");
+    }
+    const QString columns = fields.join(u',');
+    const QString insert =
+        QStringLiteral("insert into main(%1) values(%2)").arg(columns, marks.join(u','));
+    const int first = writtenPeople(people);
+    Transaction tx(cn);
+    for (int i = 0; i < first; ++i) {
+        Params values;
+        for (const QString& cell : rowAt(i)) {
+            values << cell;
+        }
+        cn.exec(insert, values);
+    }
+    for (int have = first; have < people; have *= 2) {
+        cn.exec(QStringLiteral("insert into main(%1) select %1 from main order by id limit ?")
+                    .arg(columns),
+                {std::min(have, people - have)});
+    }
+    tx.commit();
+}
 
 namespace detail {
 

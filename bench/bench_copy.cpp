@@ -8,6 +8,7 @@
 #include "BenchDatabase.h"
 #include "BenchRegister.h"
 #include "BenchTable.h"
+#include "ScratchFolder.h"
 #include "core/AppSettings.h"
 #include "core/AppState.h"
 #include "core/Errors.h"
@@ -20,7 +21,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <vector>
 
@@ -99,8 +99,7 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int people = argc > 1 ? std::atoi(argv[1]) : 100000;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
-    QTemporaryDir dir;
-    setupAppPath(dir.path());
+    const bench::ScratchFolder folder;
     const bench::BenchDatabase server(QStringLiteral("SQL"));
     if (!server.usable()) {
         std::fprintf(stderr, "bench_copy: TESSALY_BENCH_PG names no server, nothing measured\n");

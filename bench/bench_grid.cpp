@@ -10,6 +10,7 @@
 #include "BenchTiming.h"
 #include "FirstPaint.h"
 #include "FloorCanvas.h"
+#include "ScratchFolder.h"
 #include "app/TFMain.h"
 #include "app/TessalyApplication.h"
 #include "core/AppState.h"
@@ -23,11 +24,9 @@
 #include "ui/PageControl.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -115,13 +114,8 @@ int main(int argc, char** argv) {
     const int floors = argc > 4 ? std::atoi(argv[4]) : 100;
     const int rooms = argc > 5 ? std::atoi(argv[5]) : 50;
 
-    QTemporaryDir dir;
-    setupAppPath(dir.path());
-    QFile ini(AppPath + QStringLiteral("inittree.ini"));
-    ini.open(QIODevice::WriteOnly);
-    ini.write(
-        QStringLiteral("[area]\nc1=江宁市\nc2=秦淮区\nc3=夫子庙街道\nc4=桃叶社区\n").toUtf8());
-    ini.close();
+    const bench::ScratchFolder folder(
+        QStringLiteral("[area]\nc1=江宁市\nc2=秦淮区\nc3=夫子庙街道\nc4=桃叶社区\n"));
 
     const bench::BenchDatabase database(kind);
     if (!database.usable()) {

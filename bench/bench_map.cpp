@@ -8,6 +8,7 @@
 #include "BenchTiming.h"
 #include "FirstPaint.h"
 #include "FloorCanvas.h"
+#include "ScratchFolder.h"
 #include "app/TFMain.h"
 #include "app/TessalyApplication.h"
 #include "core/AppSettings.h"
@@ -24,11 +25,9 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QScrollArea>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -108,14 +107,9 @@ int main(int argc, char** argv) {
     const int areas = argc > 2 ? std::atoi(argv[2]) : 500;
     const int buildings = argc > 3 ? std::atoi(argv[3]) : 300;
 
-    QTemporaryDir dir;
-    setupAppPath(dir.path());
+    const bench::ScratchFolder folder(
+        QStringLiteral("[area]\nc1=江宁市\nc2=秦淮区\nc3=夫子庙街道\nc4=桃叶社区\n"));
     QDir().mkpath(AppPath + QStringLiteral("image"));
-    QFile ini(AppPath + QStringLiteral("inittree.ini"));
-    ini.open(QIODevice::WriteOnly);
-    ini.write(
-        QStringLiteral("[area]\nc1=江宁市\nc2=秦淮区\nc3=夫子庙街道\nc4=桃叶社区\n").toUtf8());
-    ini.close();
     QImage pin(16, 16, QImage::Format_RGB32);
     pin.fill(Qt::red);
     pin.save(AppPath + QStringLiteral("123.bmp"), "BMP");

@@ -12,6 +12,7 @@
 #include "BenchTable.h"
 #include "BenchTiming.h"
 #include "FirstPaint.h"
+#include "ScratchFolder.h"
 #include "app/TFMain.h"
 #include "app/TessalyApplication.h"
 #include "core/AppState.h"
@@ -22,13 +23,10 @@
 #include "people/DataGrid.h"
 #include "people/RegisterPage.h"
 #include "ui/Dialogs.h"
-#include "ui/PageControl.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -45,13 +43,7 @@ int main(int argc, char** argv) {
     const int peopleCount = argc > 2 ? std::atoi(argv[2]) : 100000;
     const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
 
-    QTemporaryDir dir;
-    setupAppPath(dir.path());
-    {
-        QFile ini(AppPath + QStringLiteral("inittree.ini"));
-        ini.open(QIODevice::WriteOnly);
-        ini.write("[area]\nc1=a\n");
-    }
+    const bench::ScratchFolder folder(QStringLiteral("[area]\nc1=a\n"));
     const bench::BenchDatabase database(kind);
     if (!database.usable()) {
         std::fprintf(stderr, "TESSALY_BENCH_PG names no server\n");
@@ -70,11 +62,7 @@ int main(int argc, char** argv) {
     {
         TFdm dm(std::move(cn));
         TFMain w(dm);
-        w.resize(1280, 800);
-        w.show();
-        RegisterPage& page = *w.people;
-        page.FillSearchColumns();
-        w.pc1->setActivePage(w.sheet_rymx);
+        RegisterPage& page = bench::showRegister(w);
         QCoreApplication::processEvents();
         Dataset& people = *page.ADOQPeople;
         DataGrid& grid = *page.DBGridEh1;

@@ -9,9 +9,9 @@
 #include "BenchTable.h"
 #include "BenchTiming.h"
 #include "FirstPaint.h"
+#include "ScratchFolder.h"
 #include "app/TessalyApplication.h"
 #include "core/AppState.h"
-#include "data/PeopleColumns.h"
 #include "data/PopulationStats.h"
 #include "data/Schema.h"
 #include "data/Statements.h"
@@ -20,7 +20,6 @@
 
 #include <QElapsedTimer>
 #include <QSet>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -38,20 +37,9 @@ const QDate kDay(2025, 6, 15);
 // buildings of one area on its plan and a few people moved out or deceased. Beyond the first
 // 10,000 the rows are copies, doubled until there are enough.
 void fill(Connection& cn, int people) {
-    QStringList fields;
-    QStringList marks;
-    for (int i = 0; i < int(kPeopleColumns.size()); ++i) {
-        fields << peopleField(i);
-        marks << QStringLiteral("?");
-    }
-    const QString columns = fields.join(u',');
-    const QString insert =
-        QStringLiteral("insert into main(%1) values(%2)").arg(columns, marks.join(u','));
-    const int first = std::min(people, 10000);
-    std::vector<QStringList> rows = bench::makeRows(first);
+    std::vector<QStringList> rows = bench::makeRows(bench::writtenPeople(people));
     QSet<QString> areaBuildings;
-    Transaction tx(cn);
-    for (int i = 0; i < first; ++i) {
+    bench::fillRegister(cn, people, [&](int i) {
         QStringList& row = rows[size_t(i)];
         QString& number = row[7];
         if (i % 20 == 0) {
@@ -62,17 +50,9 @@ void fill(Connection& cn, int people) {
         if (row[0].startsWith(kArea)) {
             areaBuildings.insert(row[0]);
         }
-        Params values;
-        for (const QString& v : row) {
-            values << v;
-        }
-        cn.exec(insert, values);
-    }
-    for (int have = first; have < people; have *= 2) {
-        cn.exec(QStringLiteral("insert into main(%1) select %1 from main order by id limit ?")
-                    .arg(columns),
-                {std::min(have, people - have)});
-    }
+        return row;
+    });
+    Transaction tx(cn);
     for (const QString& b : areaBuildings) {
         cn.exec(QStringLiteral("insert into dwb(lb, acaption, bmpfile) values(1, ?, ?)"),
                 {b, kArea});
@@ -120,8 +100,7 @@ int main(int argc, char** argv) {
     const int peopleCount = argc > 2 ? std::atoi(argv[2]) : 100000;
     const int runs = argc > 3 ? std::atoi(argv[3]) : 5;
 
-    QTemporaryDir dir;
-    setupAppPath(dir.path());
+    const bench::ScratchFolder folder;
     // A second connection of the kind, on the same database.
     const bench::BenchDatabase database(kind);
     if (!database.usable()) {

@@ -7,9 +7,11 @@
 // Usage: bench_register_export KIND PEOPLE [RUNS]   KIND is MDB or SQL (TESSALY_BENCH_PG:
 // conninfo). Run it on a display (xcb under Xvfb) for figures that include the flush.
 #include "BenchDatabase.h"
+#include "BenchPeople.h"
 #include "BenchRegister.h"
 #include "BenchTable.h"
 #include "BenchTiming.h"
+#include "ScratchFolder.h"
 #include "app/TFMain.h"
 #include "app/TessalyApplication.h"
 #include "core/AppState.h"
@@ -21,13 +23,10 @@
 #include "people/DataGrid.h"
 #include "people/RegisterPage.h"
 #include "ui/Dialogs.h"
-#include "ui/PageControl.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QLineEdit>
 #include <QProgressDialog>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 
@@ -35,34 +34,6 @@ using namespace tessaly;
 using bench::ms;
 
 namespace {
-
-// Ten thousand believable people, then copied onto themselves up to the count.
-void fillRegister(Connection& cn, int people) {
-    QStringList fields;
-    QStringList marks;
-    for (int i = 0; i < int(kPeopleColumns.size()); ++i) {
-        fields << peopleField(i);
-        marks << QStringLiteral("?");
-    }
-    const QString columns = fields.join(u',');
-    const QString insert =
-        QStringLiteral("insert into main(%1) values(%2)").arg(columns, marks.join(u','));
-    const int first = std::min(people, 10000);
-    Transaction tx(cn);
-    for (const QStringList& row : bench::makeRows(first)) {
-        Params values;
-        for (const QString& cell : row) {
-            values << cell;
-        }
-        cn.exec(insert, values);
-    }
-    for (int have = first; have < people; have *= 2) {
-        cn.exec(QStringLiteral("insert into main(%1) select %1 from main order by id limit ?")
-                    .arg(columns),
-                {std::min(have, people - have)});
-    }
-    tx.commit();
-}
 
 struct Run {
     double total = 0;
@@ -79,13 +50,7 @@ int main(int argc, char** argv) {
     const int peopleCount = argc > 2 ? std::atoi(argv[2]) : 100000;
     const int runs = argc > 3 ? std::atoi(argv[3]) : 3;
 
-    QTemporaryDir dir;
-    setupAppPath(dir.path());
-    {
-        QFile ini(AppPath + QStringLiteral("inittree.ini"));
-        ini.open(QIODevice::WriteOnly);
-        ini.write("[area]\nc1=a\n");
-    }
+    const bench::ScratchFolder folder(QStringLiteral("[area]\nc1=a\n"));
     const bench::BenchDatabase database(kind);
     if (!database.usable()) {
         std::fprintf(stderr, "TESSALY_BENCH_PG names no server\n");
@@ -93,7 +58,8 @@ int main(int argc, char** argv) {
     }
     std::unique_ptr<Connection> cn = database.connect();
     Schema::createTables(*cn);
-    fillRegister(*cn, peopleCount);
+    const std::vector<QStringList> rows = bench::makeRows(bench::writtenPeople(peopleCount));
+    bench::fillRegister(*cn, peopleCount, [&rows](int i) { return rows[size_t(i)]; });
     std::unique_ptr<Connection> floorCn = database.connect();
     const QString file = AppPath + QStringLiteral("导出/名单.csv");
 
@@ -101,11 +67,7 @@ int main(int argc, char** argv) {
     {
         TFdm dm(std::move(cn));
         TFMain w(dm);
-        w.resize(1280, 800);
-        w.show();
-        RegisterPage& page = *w.people;
-        page.FillSearchColumns();
-        w.pc1->setActivePage(w.sheet_rymx);
+        RegisterPage& page = bench::showRegister(w);
         page.MainCombo->setCurrentIndex(page.MainCombo->findText(QStringLiteral("单位或组楼号")));
         Dataset& people = *page.ADOQPeople;
 

@@ -11,6 +11,7 @@
 #include "BenchPeople.h"
 #include "BenchTable.h"
 #include "BenchTiming.h"
+#include "ScratchFolder.h"
 #include "app/TFMain.h"
 #include "app/TessalyApplication.h"
 #include "core/AppState.h"
@@ -20,14 +21,11 @@
 #include "people/DataGrid.h"
 #include "people/RegisterPage.h"
 #include "ui/Dialogs.h"
-#include "ui/PageControl.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -45,13 +43,7 @@ int main(int argc, char** argv) {
     const int peopleCount = argc > 2 ? std::atoi(argv[2]) : 100000;
     const int runs = argc > 3 ? std::atoi(argv[3]) : 7;
 
-    QTemporaryDir dir;
-    setupAppPath(dir.path());
-    {
-        QFile ini(AppPath + QStringLiteral("inittree.ini"));
-        ini.open(QIODevice::WriteOnly);
-        ini.write("[area]\nc1=a\n");
-    }
+    const bench::ScratchFolder folder(QStringLiteral("[area]\nc1=a\n"));
     // A second connection of the kind, on the same database.
     const bench::BenchDatabase database(kind);
     if (!database.usable()) {
@@ -73,11 +65,7 @@ int main(int argc, char** argv) {
     {
         TFdm dm(std::move(cn));
         TFMain w(dm);
-        w.resize(1280, 800);
-        w.show();
-        RegisterPage& page = *w.people;
-        page.FillSearchColumns();
-        w.pc1->setActivePage(w.sheet_rymx);
+        RegisterPage& page = bench::showRegister(w);
         QCoreApplication::processEvents();
         QWidget* viewport = page.DBGridEh1->viewport();
         Dataset& people = *page.ADOQPeople;
