@@ -14,7 +14,8 @@ namespace tessaly::bench {
 // The import of a file into cn as the program runs it, without its windows: the header found
 // among the first previewRows rows, every column of the register matched by its caption.
 inline ImportReport importRegister(Connection& cn, const QString& file,
-                                   int previewRows = HeaderMatcher::kScanRows) {
+                                   int previewRows = HeaderMatcher::kScanRows,
+                                   const ImportJob::Progress& progress = {}) {
     const QStringList captions = QString::fromUtf8(kImportCaptions).split(',');
     auto reader = SpreadsheetReader::open(file);
     QList<SheetRow> first;
@@ -29,7 +30,7 @@ inline ImportReport importRegister(Connection& cn, const QString& file,
     d.headers = match.headers;
     d.fields = QString::fromUtf8(kImportFields).split(',');
     d.sourceColumns = match.columns;
-    return ImportJob(cn, *reader, d).run();
+    return ImportJob(cn, *reader, d).run(progress);
 }
 
 }  // namespace tessaly::bench

@@ -285,12 +285,24 @@ double importFile(const QString& label, const QString& file, const QString& fold
     Schema::createTables(*cn);
 
     QElapsedTimer timer;
+    QElapsedTimer silence;
     timer.start();
-    const ImportReport report = bench::importRegister(*cn, file);
+    silence.start();
+    // The longest stretch without a progress call, the end included: as long the import's
+    // window could not paint.
+    qint64 longestSilence = 0;
+    const ImportReport report =
+        bench::importRegister(*cn, file, HeaderMatcher::kScanRows, [&](int, qint64) {
+            longestSilence = std::max(longestSilence, silence.restart());
+            return true;
+        });
+    longestSilence = std::max(longestSilence, silence.elapsed());
     const double seconds = timer.elapsed() / 1000.0;
-    std::printf("%-5s %8lld rows imported (%lld skipped) in %6.2f s: %8.0f rows/s\n",
-                qPrintable(label), report.imported, qint64(report.skipped.size()), seconds,
-                report.imported / seconds);
+    std::printf(
+        "%-5s %8lld rows imported (%lld skipped) in %6.2f s: %8.0f rows/s, longest without "
+        "progress %lld ms\n",
+        qPrintable(label), report.imported, qint64(report.skipped.size()), seconds,
+        report.imported / seconds, longestSilence);
     return report.imported / seconds;
 }
 

@@ -328,7 +328,12 @@ QList<DatabaseCopy::Table> DatabaseCopy::run(const Progress& progress) {
             GramBatch grams(m_target);
             done = copyRows(table, columns, done, total, progress);
             grams.addedEveryone();
-            grams.finish();
+            grams.finish([&] {
+                if (progress) {
+                    progress(done, total);
+                }
+                return true;
+            });
         } else {
             done = copyRows(table, columns, done, total, progress);
         }

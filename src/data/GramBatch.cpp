@@ -29,17 +29,18 @@ void GramBatch::addedEveryone() {
     }
 }
 
-void GramBatch::finish() {
+bool GramBatch::finish(const std::function<bool()>& between) {
     if (!m_batched) {
-        return;
+        return true;
     }
     m_batched = false;
     // The transaction holds the write lock from its start, so every key from the first to the
     // last is one of the batch's people.
-    if (m_any) {
-        Schema::indexPeople(m_cn, m_first, m_last);
+    if (m_any && !Schema::indexPeople(m_cn, m_first, m_last, between)) {
+        return false;
     }
     Schema::createInsertTrigger(m_cn);
+    return true;
 }
 
 }  // namespace tessaly

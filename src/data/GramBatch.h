@@ -2,14 +2,16 @@
 
 #include "data/Connection.h"
 
+#include <functional>
+
 namespace tessaly {
 
 // Many inserts into main in one transaction (an import). On the file database a row inserted
 // with the gram index's trigger costs ten times the bare insert (each statement then journals
 // its pages and flushes the full-text index), so while a batch lives the trigger is gone, and
-// finish() indexes every person added in one statement and restores it. All of it is part of
-// the caller's transaction: a rollback brings the trigger back as it was. Call finish() before
-// the commit.
+// finish() indexes every person added, in steps, and restores it. All of it is part of the
+// caller's transaction: a rollback brings the trigger back as it was. Call finish() before the
+// commit.
 class GramBatch {
 public:
     explicit GramBatch(Connection& cn);
@@ -20,7 +22,9 @@ public:
     void added(qint64 id);
     // Every person now in main is one of the batch's: a copy into an empty register.
     void addedEveryone();
-    void finish();
+    // Between two steps between() is asked whether to go on; false when it stopped, and the
+    // caller's transaction is then to be rolled back.
+    bool finish(const std::function<bool()>& between = {});
 
 private:
     Connection& m_cn;

@@ -8,6 +8,7 @@
 #include "data/Statements.h"
 
 #include <QStringList>
+#include <algorithm>
 
 namespace tessaly {
 
@@ -51,37 +52,23 @@ bool mainHasIntegerKey(Connection& cn) {
     return false;
 }
 
-// Indexes the people already there in steps of a few hundred rows (a million take well over a
-// minute), telling progress after each.
-void fillFileGramIndex(Connection& cn, const QString& columns, const Schema::Progress& progress) {
-    constexpr int kStep = 500;
-    const qint64 total =
-        cn.query(QStringLiteral("select count(*) from main")).value(0, 0).toLongLong();
-    const QString insert =
-        QStringLiteral("insert into main_grams(docid, %1) select id, %2 from main ")
-            .arg(columns, gramValues(QStringLiteral("main")));
-    QVariant after;  // the last key indexed; none before the first step
+// Indexes the people already there (a million take well over a minute), telling progress
+// after each step.
+void fillFileGramIndex(Connection& cn, const Schema::Progress& progress) {
+    const ResultSet keys = cn.query(QStringLiteral("select count(*), min(id), max(id) from main"));
+    const qint64 total = keys.value(0, 0).toLongLong();
     qint64 done = 0;
-    while (true) {
-        if (progress) {
-            progress(total > 0 ? int(done * 1000 / total) : 0);
-        }
-        const QString from =
-            after.isNull() ? QStringLiteral("where 1=1") : QStringLiteral("where id>?");
-        const Params fromParams = after.isNull() ? Params{} : Params{after};
-        const ResultSet last =
-            cn.query(QStringLiteral("select id from main %1 order by id limit 1 offset %2")
-                         .arg(from)
-                         .arg(kStep - 1),
-                     fromParams);
-        if (last.rowCount() == 0) {
-            cn.exec(insert + from, fromParams);
-            break;
-        }
-        const QVariant until = last.value(0, 0);
-        cn.exec(insert + from + QStringLiteral(" and id<=?"), fromParams + Params{until});
-        after = until;
-        done += kStep;
+    if (progress) {
+        progress(0);
+    }
+    if (total > 0) {
+        Schema::indexPeople(cn, keys.value(0, 1).toLongLong(), keys.value(0, 2).toLongLong(), [&] {
+            done += Schema::kIndexStep;
+            if (progress) {
+                progress(int(std::min(done, total) * 1000 / total));
+            }
+            return true;
+        });
     }
     if (progress) {
         progress(1000);
@@ -188,7 +175,7 @@ void Schema::ensureFileGramIndex(Connection& cn, const Progress& progress) {
     const QString columns = gramColumns().join(QStringLiteral(", "));
     if (!cn.tableExists(QStringLiteral("main_grams"))) {
         cn.exec(QStringLiteral("create virtual table main_grams using fts4(%1)").arg(columns));
-        fillFileGramIndex(cn, columns, progress);
+        fillFileGramIndex(cn, progress);
     }
     // Every change of main reaches the side table in the same statement.
     createInsertTrigger(cn);
@@ -240,12 +227,31 @@ void Schema::createInsertTrigger(Connection& cn) {
                 .arg(gramColumns().join(QStringLiteral(", ")), gramValues(QStringLiteral("new"))));
 }
 
-void Schema::indexPeople(Connection& cn, qint64 first, qint64 last) {
-    const QString columns = gramColumns().join(QStringLiteral(", "));
-    cn.exec(QStringLiteral("insert into main_grams(docid, %1) select id, %2 from main "
-                           "where id between ? and ?")
-                .arg(columns, gramValues(QStringLiteral("main"))),
-            {first, last});
+bool Schema::indexPeople(Connection& cn, qint64 first, qint64 last,
+                         const std::function<bool()>& between) {
+    const QString insert =
+        QStringLiteral(
+            "insert into main_grams(docid, %1) select id, %2 from main "
+            "where id between ? and ?")
+            .arg(gramColumns().join(QStringLiteral(", ")), gramValues(QStringLiteral("main")));
+    // Each step ends at the key kIndexStep people on, found through the primary key: keys may
+    // leave gaps (a copy keeps its source's).
+    const QString stepEnd =
+        QStringLiteral("select id from main where id between ? and ? order by id limit 1 offset %1")
+            .arg(kIndexStep - 1);
+    for (qint64 from = first; from <= last;) {
+        const ResultSet end = cn.query(stepEnd, {from, last});
+        const qint64 until = end.rowCount() > 0 ? end.value(0, 0).toLongLong() : last;
+        cn.exec(insert, {from, until});
+        if (until >= last) {
+            break;
+        }
+        from = until + 1;
+        if (between && !between()) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool Schema::hasGramIndex(Connection& cn, const QString& column) {

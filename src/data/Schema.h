@@ -34,7 +34,12 @@ public:
     // The file database's trigger that indexes each person inserted into main; GramBatch drops
     // it for a batch, indexes the batch's people with indexPeople and creates it again.
     static void createInsertTrigger(Connection& cn);
-    static void indexPeople(Connection& cn, qint64 first, qint64 last);
+    // Indexes the people of keys first to last for the search, kIndexStep of them a statement;
+    // between two statements between() is asked whether to go on. False when it stopped: the
+    // caller's transaction is then to be rolled back.
+    static constexpr int kIndexStep = 500;
+    static bool indexPeople(Connection& cn, qint64 first, qint64 last,
+                            const std::function<bool()>& between = {});
     // Whether the search of this column of main can use a gram index.
     static bool hasGramIndex(Connection& cn, const QString& column);
 

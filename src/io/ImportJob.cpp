@@ -129,7 +129,9 @@ ImportReport ImportJob::run(const Progress& progress) {
     loadIdentityNumbers();
     qint64 rowsRead = 0;
     qint64 dataRows = 0;
-    const bool complete = m_reader.readRows(m_d.sheet, [&](const SheetRow& row) {
+    int permille = 0;
+    const auto goOn = [&] { return !progress || progress(permille, rowsRead); };
+    bool complete = m_reader.readRows(m_d.sheet, [&](const SheetRow& row) {
         ++rowsRead;
         if (row.number > m_d.headerRow) {
             if (++dataRows > kMaxRows) {
@@ -139,9 +141,13 @@ ImportReport ImportJob::run(const Progress& progress) {
             }
             importRow(row, report, log, grams);
         }
-        return !progress || progress(row.permille, rowsRead);
+        permille = row.permille;
+        return goOn();
     });
     m_statement.reset();
+    // Indexing the people for the search takes seconds on a large sheet: the window goes on
+    // painting and 取消 still undoes everything.
+    complete = complete && grams.finish(goOn);
     if (!complete) {
         report.cancelled = true;
         report.imported = 0;
@@ -149,7 +155,6 @@ ImportReport ImportJob::run(const Progress& progress) {
         report.skippedUnlisted = 0;
         return report;  // the transaction rolls back
     }
-    grams.finish();
     tx.commit();
     return report;
 }

@@ -102,6 +102,7 @@ private Q_SLOTS:
     void valuesTooLongAreReported();
     void cancelLeavesMainUntouched_data();
     void cancelLeavesMainUntouched();
+    void cancelWhileIndexingLeavesMainUntouched();
     void failureLeavesMainUntouched_data();
     void failureLeavesMainUntouched();
     void importedPeopleAreFound_data();
@@ -437,6 +438,37 @@ void TestImportJob::failureLeavesMainUntouched() {
     QCOMPARE(found(*cn, QStringLiteral("xm1"), QStringLiteral("甲")), QStringList{"甲后来"});
 }
 
+// After the last row the people are indexed for the search in steps, the window asked between
+// them: 取消 then still undoes the whole import, and the people typed in afterwards are indexed
+// as before.
+void TestImportJob::cancelWhileIndexingLeavesMainUntouched() {
+    test::TempAppFolder app;
+    auto cn = test::makeSqlCipherDatabase();
+    seedPerson(*cn, QStringLiteral("旧名"), QStringLiteral("110101199001010011"));
+    const QStringList before = dumpMain(*cn);
+    QString csv = QStringLiteral("姓名,单位或组楼号\n");
+    for (int i = 0; i < 1200; ++i) {
+        csv += QStringLiteral("李%1,3号楼\n").arg(i);
+    }
+    auto reader = SpreadsheetReader::open(writeCsv(app, csv));
+    qint64 lastRowsRead = 0;
+    int callsAfterReading = 0;
+    const ImportReport report =
+        ImportJob(*cn, *reader, describe(*reader, 0, 2)).run([&](int, qint64 rowsRead) {
+            if (rowsRead == 1201 && lastRowsRead == 1201) {
+                ++callsAfterReading;
+            }
+            lastRowsRead = rowsRead;
+            return callsAfterReading < 2;
+        });
+    QVERIFY(report.cancelled);
+    QCOMPARE(callsAfterReading, 2);
+    QCOMPARE(dumpMain(*cn), before);
+    cn->exec(QStringLiteral("insert into main(dwhzlh1, xm1) values('1号楼', '李新来')"));
+    QCOMPARE(found(*cn, QStringLiteral("xm1"), QStringLiteral("新来")),
+             QStringList{QStringLiteral("李新来")});
+}
+
 void TestImportJob::importedPeopleAreFound_data() {
     TESSALY_BOTH_BACKENDS_DATA();
 }
@@ -449,11 +481,12 @@ void TestImportJob::importedPeopleAreFound() {
     TESSALY_OPEN_BACKEND(cn, kind);
     seedPerson(*cn, QStringLiteral("张三丰"), QStringLiteral("110101199001010011"));
     QString csv = QStringLiteral("姓名,单位或组楼号\n张三,1号楼\n李四,2号楼\n,\n王五,1号楼\n");
-    for (int i = 0; i < 300; ++i) {
+    // Enough people for several steps of the index.
+    for (int i = 0; i < 1200; ++i) {
         csv += QStringLiteral("李%1,3号楼\n").arg(i);
     }
     auto reader = SpreadsheetReader::open(writeCsv(app, csv));
-    QCOMPARE(ImportJob(*cn, *reader, describe(*reader, 0, 2)).run().imported, qint64(303));
+    QCOMPARE(ImportJob(*cn, *reader, describe(*reader, 0, 2)).run().imported, qint64(1203));
     cn->exec(QStringLiteral("insert into main(dwhzlh1, xm1) values('1号楼', '张三宝')"));
 
     for (const auto& [column, typed] :
