@@ -182,7 +182,8 @@ int main(int argc, char** argv) {
         }
         down->setValue(0);
         std::vector<double> wheel;
-        for (int i = 0; i < steps; ++i) {
+        // A step past the end scrolls nothing, and nothing is painted.
+        for (int i = 0; i < steps && down->value() < down->maximum(); ++i) {
             wheel.push_back(bench::msUntilDrawn(
                 &view, [&] { down->setValue(down->value() + down->singleStep() * 3); }));
         }
@@ -203,6 +204,9 @@ int main(int argc, char** argv) {
         }
         floor.hide();
 
+        if (jumps.empty() || wheel.empty()) {
+            std::fprintf(stderr, "the grid fits the viewport: no scroll steps were timed\n");
+        }
         const Figure click = bench::figureOf(clicks);
         const Figure jump = bench::figureOf(jumps);
         const Figure step = bench::figureOf(wheel);
