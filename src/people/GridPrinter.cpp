@@ -3,6 +3,7 @@
 #include "core/AppSettings.h"
 #include "ui/Dialogs.h"
 #include "ui/SharedRoutines.h"
+#include "ui/StepProgress.h"
 #include "ui/TablePrinter.h"
 
 #include <QStringList>
@@ -49,7 +50,18 @@ bool GridPrinter::print(QWidget* parent, const QString& title, const QString& co
     const TablePrinter pages(masked ? table.masked() : table, title,
                              {headerLine(community, subject, Dialogs::now().date(), masked)},
                              repeatedColumns);
-    return Dialogs::print(parent, title, [&pages](QPrinter& printer) { pages.paint(printer); });
+    // A large table takes seconds to lay out and paint, again at each change in the preview
+    // and for the printing: a window with 取消 shows how far it is each time.
+    const bool large = table.rowCount > kConfirmRows;
+    return Dialogs::print(parent, title, [&](QPrinter& printer) {
+        if (!large) {
+            return pages.paint(printer) > 0;
+        }
+        StepProgress progress(parent, QStringLiteral("dlgPrintProgress"), QStringLiteral("打印"));
+        return pages.paint(printer, [&progress](int permille) {
+            return progress.stepPermille(QStringLiteral("正在准备打印页面……"), permille);
+        }) > 0;
+    });
 }
 
 }  // namespace tessaly

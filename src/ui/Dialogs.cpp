@@ -15,6 +15,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QQueue>
+#include <QTimer>
 #include <QUrl>
 
 namespace tessaly {
@@ -202,7 +203,7 @@ int Dialogs::exec(QDialog* dialog) {
 }
 
 bool Dialogs::print(QWidget* parent, const QString& title,
-                    const std::function<void(QPrinter&)>& paint) {
+                    const std::function<bool(QPrinter&)>& paint) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(title);
     printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape,
@@ -214,26 +215,34 @@ bool Dialogs::print(QWidget* parent, const QString& title,
         }
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(script().fileNames.dequeue().first);
-        paint(printer);
+        if (!paint(printer)) {
+            return false;
+        }
         keepPrivate(printer);
         return true;
     }
     QPrintPreviewDialog preview(&printer, parent ? parent : activeParent());
+    bool stopped = false;  // the last paint, which may have been the printing
     preview.setWindowTitle(title);
     preview.resize(1000, 720);
     // The preview asks again whenever the clerk changes the layout; an error is shown there and
     // never thrown through Qt's signal.
     QObject::connect(
-        &preview, &QPrintPreviewDialog::paintRequested, &preview, [&paint](QPrinter* target) {
+        &preview, &QPrintPreviewDialog::paintRequested, &preview,
+        [&paint, &preview, &stopped](QPrinter* target) {
             try {
-                paint(*target);
+                stopped = !paint(*target);
+                if (stopped) {
+                    // Left to the preview's own loop: it is still inside its update.
+                    QTimer::singleShot(0, &preview, &QDialog::reject);
+                }
             } catch (const std::exception& e) {
                 const auto* app = dynamic_cast<const AppError*>(&e);
                 error(app ? app->message()
                           : QStringLiteral("打印失败：") + QString::fromLocal8Bit(e.what()));
             }
         });
-    const bool printed = preview.exec() == QDialog::Accepted;
+    const bool printed = preview.exec() == QDialog::Accepted && !stopped;
     if (printed) {
         keepPrivate(printer);
     }

@@ -54,9 +54,10 @@ public:
     static int exec(QDialog* dialog);
     // The print preview of a document that paint draws on the printer it is given (A4
     // landscape), from which the clerk prints it or saves it as PDF. Scripted: printed as PDF to
-    // the file of setNextFileName, or cancelled when none is queued. Whether it was printed.
+    // the file of setNextFileName, or cancelled when none is queued. paint returning false
+    // (the clerk stopped it) closes the preview. Whether it was printed.
     static bool print(QWidget* parent, const QString& title,
-                      const std::function<void(QPrinter&)>& paint);
+                      const std::function<bool(QPrinter&)>& paint);
     static QDateTime now();
 
     // --- scripted mode for tests ---

@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 
+#include <QFile>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPrinter>
@@ -16,6 +17,8 @@ constexpr double kBodyPoints = 8;
 constexpr double kTitlePoints = 14;
 // Natural column widths are measured on this many rows; longer texts wrap.
 constexpr int kSampleRows = 2000;
+// Rows measured between two reports of progress.
+constexpr int kProgressRows = 256;
 // A column title wraps rather than widen its column past this many characters.
 constexpr int kTitleChars = 2;
 constexpr int kWrap = Qt::TextWrapAnywhere;
@@ -91,7 +94,8 @@ QList<double> TablePrinter::fitWidths(const QList<double>& natural, const QList<
     return out;
 }
 
-TablePrinter::Layout TablePrinter::layOut(QPrinter& printer) const {
+std::optional<TablePrinter::Layout> TablePrinter::layOut(QPrinter& printer,
+                                                         const Progress& progress) const {
     Layout l;
     const double mm = printer.resolution() / 25.4;
     l.pad = 0.6 * mm;
@@ -212,6 +216,11 @@ TablePrinter::Layout TablePrinter::layOut(QPrinter& printer) const {
     int first = 0;
     double filled = 0;
     for (int r = 0; r < m_table.rowCount; ++r) {
+        // Measuring the rows is half the work.
+        if (progress && r % kProgressRows == 0 &&
+            !progress(int(qint64(r) * 500 / m_table.rowCount))) {
+            return std::nullopt;
+        }
         // A row taller than a page is cut at the page's foot.
         const double h = std::min(rowHeight(body, [&](int c) { return cell(r, c); }), l.bodyHeight);
         if (filled + h > l.bodyHeight && r > first) {
@@ -226,14 +235,28 @@ TablePrinter::Layout TablePrinter::layOut(QPrinter& printer) const {
     return l;
 }
 
-int TablePrinter::paint(QPrinter& printer) const {
+int TablePrinter::paint(QPrinter& printer, const Progress& progress) const {
     QPainter p;
     if (!p.begin(&printer)) {
         throw AppError(printer.outputFileName().isEmpty()
                            ? QStringLiteral("无法开始打印，请检查打印机。")
                            : QStringLiteral("无法写入文件：") + printer.outputFileName());
     }
-    const Layout l = layOut(printer);
+    // A stopped print run sends nothing to the printer; a PDF file cannot be aborted and
+    // half of one is removed.
+    const auto stop = [&p, &printer] {
+        printer.abort();
+        p.end();
+        if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+            QFile::remove(printer.outputFileName());
+        }
+        return 0;
+    };
+    const std::optional<Layout> laidOut = layOut(printer, progress);
+    if (!laidOut) {
+        return stop();
+    }
+    const Layout& l = *laidOut;
     const int pages = int(l.rowPages.size() * l.bands.size());
     QPen rule(Qt::black);
     rule.setWidthF(printer.resolution() * 0.2 / 25.4);
@@ -286,6 +309,9 @@ int TablePrinter::paint(QPrinter& printer) const {
             }
             p.drawText(QRectF(0, l.page.height() - l.lineHeight, l.page.width(), l.lineHeight),
                        Qt::AlignHCenter, QStringLiteral("第 %1 页，共 %2 页").arg(page).arg(pages));
+            if (progress && !progress(500 + int(qint64(page) * 500 / pages))) {
+                return stop();
+            }
         }
     }
     p.end();

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <optional>
 
 class QPrinter;
 
@@ -20,9 +22,14 @@ public:
     TablePrinter(ExportTable table, QString title, QStringList headerLines,
                  int repeatedColumns = 0);
 
-    // Paints every page on printer; returns the number of pages. Throws AppError when the
+    // How far laying out and painting are, 0 to 1000, told every few rows and after each page;
+    // false stops.
+    using Progress = std::function<bool(int permille)>;
+
+    // Paints every page on printer; returns the number of pages, or 0 when progress stopped
+    // it (the print run is then aborted: nothing reaches the printer). Throws AppError when the
     // printer cannot be started (a file that cannot be written, for one).
-    int paint(QPrinter& printer) const;
+    int paint(QPrinter& printer, const Progress& progress = {}) const;
 
     // The widths for columns of the given natural widths within width: stretched to fill it
     // when they fit, else each given its least width and what is left shared out so that the
@@ -33,7 +40,8 @@ public:
 
 private:
     struct Layout;
-    Layout layOut(QPrinter& printer) const;
+    // Empty when progress stopped it.
+    std::optional<Layout> layOut(QPrinter& printer, const Progress& progress) const;
 
     ExportTable m_table;
     QString m_title;

@@ -8,9 +8,12 @@
 #include "people/RegisterPage.h"
 #include "ui/PictureBox.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
 
 using namespace tessaly;
 
@@ -54,6 +57,8 @@ private Q_SLOTS:
     void nothingToPrint_data();
     void nothingToPrint();
     void largeResultAsksFirst();
+    void largeResultShowsProgress_data();
+    void largeResultShowsProgress();
 };
 
 void TestGridPrinter::headerLine_data() {
@@ -186,25 +191,73 @@ void TestGridPrinter::nothingToPrint() {
     QVERIFY(!QFileInfo::exists(o.pdf()));
 }
 
+namespace {
+
+// One more person than a print asks about, all found by "居民".
+void fillPastConfirm(Fixture& o) {
+    Transaction t(*o.dm->cn);
+    for (int i = 0; i <= GridPrinter::kConfirmRows; ++i) {
+        o.dm->cn->exec(
+            QStringLiteral("insert into main(dwhzlh1, fh1, xm1) values(?, ?, ?)"),
+            {QStringLiteral("1栋"), QStringLiteral("01-01"), QStringLiteral("居民%1").arg(i)});
+    }
+    t.commit();
+    o.search(QStringLiteral("姓名"), QStringLiteral("居民"));
+}
+
+}  // namespace
+
 // A long result is printed only when the clerk says so.
 void TestGridPrinter::largeResultAsksFirst() {
     Fixture o;
     TESSALY_REQUIRE_DATABASE(o);
-    {
-        Transaction t(*o.dm->cn);
-        for (int i = 0; i <= GridPrinter::kConfirmRows; ++i) {
-            o.dm->cn->exec(
-                QStringLiteral("insert into main(dwhzlh1, fh1, xm1) values(?, ?, ?)"),
-                {QStringLiteral("1栋"), QStringLiteral("01-01"), QStringLiteral("居民%1").arg(i)});
-        }
-        t.commit();
-    }
-    o.search(QStringLiteral("姓名"), QStringLiteral("居民"));
+    fillPastConfirm(o);
     Dialogs::setNextAnswer(false);
     Dialogs::setNextFileName(o.pdf());
     QTest::mouseClick(o.w->people->BtnMainPrint, Qt::LeftButton);
     QCOMPARE(Dialogs::texts(Dialogs::Kind::Confirm), QStringList{"共有2001条记录要打印，确定吗？"});
     QCOMPARE(Dialogs::texts(Dialogs::Kind::Print), QStringList());
+}
+
+void TestGridPrinter::largeResultShowsProgress_data() {
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("printed") << false;
+    QTest::newRow("取消") << true;
+}
+
+// Its pages take seconds to make: a window says so and 取消 stops it, leaving no file.
+void TestGridPrinter::largeResultShowsProgress() {
+    QFETCH(bool, cancel);
+    Fixture o;
+    TESSALY_REQUIRE_DATABASE(o);
+    fillPastConfirm(o);
+    Dialogs::setNextAnswer(true);
+    Dialogs::setNextFileName(o.pdf());
+    QStringList labels;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* d = qobject_cast<QProgressDialog*>(top);
+            if (d && d->objectName() == QLatin1String("dlgPrintProgress") && d->isVisible()) {
+                if (labels.isEmpty() || labels.last() != d->labelText()) {
+                    labels << d->labelText();
+                }
+                if (cancel) {
+                    d->cancel();
+                }
+            }
+        }
+    });
+    watch.start();
+    QTest::mouseClick(o.w->people->BtnMainPrint, Qt::LeftButton);
+    watch.stop();
+    QCOMPARE(labels, QStringList{"正在准备打印页面……"});
+    QCOMPARE(Dialogs::texts(Dialogs::Kind::Print), QStringList{"人口信息"});
+    QCOMPARE(QFileInfo::exists(o.pdf()), !cancel);
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        QVERIFY(!(top->objectName() == QLatin1String("dlgPrintProgress") && top->isVisible()));
+    }
 }
 
 TESSALY_TEST_MAIN(TestGridPrinter)

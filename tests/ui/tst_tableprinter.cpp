@@ -13,8 +13,10 @@ namespace {
 int printToPdf(const TablePrinter& pages, const QString& pdf) {
     int painted = 0;
     Dialogs::setNextFileName(pdf);
-    const bool printed = Dialogs::print(nullptr, QStringLiteral("人口信息"),
-                                        [&](QPrinter& p) { painted = pages.paint(p); });
+    const bool printed = Dialogs::print(nullptr, QStringLiteral("人口信息"), [&](QPrinter& p) {
+        painted = pages.paint(p);
+        return painted > 0;
+    });
     return printed ? painted : -1;
 }
 
@@ -51,6 +53,9 @@ private Q_SLOTS:
     void wrappedTextIsAllPrinted();
     void emptyTableIsOnePage();
     void cancelledPreviewPaintsNothing();
+    void progressRunsToTheEnd();
+    void stoppedPrintLeavesNoFile_data();
+    void stoppedPrintLeavesNoFile();
 };
 
 void TestTablePrinter::fitWidths_data() {
@@ -183,10 +188,61 @@ void TestTablePrinter::emptyTableIsOnePage() {
 
 void TestTablePrinter::cancelledPreviewPaintsNothing() {
     bool painted = false;
-    QVERIFY(
-        !Dialogs::print(nullptr, QStringLiteral("人口信息"), [&](QPrinter&) { painted = true; }));
+    QVERIFY(!Dialogs::print(nullptr, QStringLiteral("人口信息"), [&](QPrinter&) {
+        painted = true;
+        return true;
+    }));
     QVERIFY(!painted);
     QCOMPARE(Dialogs::texts(Dialogs::Kind::Print), QStringList{"人口信息"});
+}
+
+// Laying out and painting a large table take seconds: progress hears of both, in order, up to
+// the end.
+void TestTablePrinter::progressRunsToTheEnd() {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("名单.pdf");
+    const TablePrinter pages(residents(3000), QStringLiteral("人口信息"), {});
+    QList<int> heard;
+    Dialogs::setNextFileName(pdf);
+    int painted = 0;
+    QVERIFY(Dialogs::print(nullptr, QStringLiteral("人口信息"), [&](QPrinter& p) {
+        painted = pages.paint(p, [&heard](int permille) {
+            heard << permille;
+            return true;
+        });
+        return painted > 0;
+    }));
+    QVERIFY(painted > 1);
+    QVERIFY(std::is_sorted(heard.begin(), heard.end()));
+    QVERIFY(heard.first() < 100);
+    QCOMPARE(heard.last(), 1000);
+    // Every page reported once past the half.
+    QCOMPARE(std::count_if(heard.begin(), heard.end(), [](int v) { return v > 500; }),
+             qsizetype(painted));
+}
+
+void TestTablePrinter::stoppedPrintLeavesNoFile_data() {
+    QTest::addColumn<int>("stopAt");
+    QTest::newRow("while laying out") << 3;
+    QTest::newRow("while painting") << 30;
+}
+
+// 取消 while the pages are made: the clerk gets no printout, not half a PDF.
+void TestTablePrinter::stoppedPrintLeavesNoFile() {
+    QFETCH(int, stopAt);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("名单.pdf");
+    const TablePrinter pages(residents(3000), QStringLiteral("人口信息"), {});
+    int calls = 0;
+    int painted = -1;
+    Dialogs::setNextFileName(pdf);
+    QVERIFY(!Dialogs::print(nullptr, QStringLiteral("人口信息"), [&](QPrinter& p) {
+        painted = pages.paint(p, [&calls, stopAt](int) { return ++calls < stopAt; });
+        return painted > 0;
+    }));
+    QCOMPARE(painted, 0);
+    QCOMPARE(calls, stopAt);
+    QVERIFY(!QFile::exists(pdf));
 }
 
 TESSALY_TEST_MAIN(TestTablePrinter)
