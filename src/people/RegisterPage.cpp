@@ -10,7 +10,6 @@
 #include "data/IdentityCheck.h"
 #include "data/PeopleColumns.h"
 #include "data/PeopleSearch.h"
-#include "data/ResultSet.h"
 #include "data/Statements.h"
 #include "people/DataGrid.h"
 #include "people/GridExporter.h"
@@ -294,10 +293,21 @@ void RegisterPage::BtnMainPrintClick() {
         ShowInfo(QStringLiteral("没有可打印的人员，请先列出住户或搜索。"));
         return;
     }
-    // The whole result as stored, also the rows the grid has not read yet.
-    const auto people =
-        std::make_shared<ResultSet>(m_main.dm().cn->query(ADOQPeople->sql(), ADOQPeople->params()));
-    if (people->rowCount() == 0) {
+    // The whole result as stored, also the rows the grid has not read yet, a step at a time.
+    const auto people = std::make_shared<Dataset>(m_main.dm().cn);
+    people->setFetchOnDemand(true);
+    people->setFetchBudget(ADOQPeople->stepBudget());
+    people->setSql(ADOQPeople->sql(), ADOQPeople->params());
+    people->open();
+    {
+        StepProgress progress(&m_main, QStringLiteral("dlgPrintProgress"), QStringLiteral("打印"));
+        if (!people->fetchAllInSteps([&progress](int permille) {
+                return progress.stepPermille(QStringLiteral("正在读取数据……"), permille);
+            })) {
+            return;
+        }
+    }
+    if (people->isEmpty()) {
         ShowInfo(QStringLiteral("没有可打印的人员。"));
         return;
     }
@@ -306,12 +316,12 @@ void RegisterPage::BtnMainPrintClick() {
     for (const GridColumn& c : DBGridEh1->columns()) {
         table.headers << c.title;
         table.masks << peopleFieldMask(c.field);
-        sources << people->columnIndex(c.field);
+        sources << people->fieldIndex(c.field);
     }
-    table.rowCount = people->rowCount();
+    table.rowCount = people->recordCount();
     table.cell = [people, sources](int row, int col) {
         const int source = sources.value(col, -1);
-        return source < 0 ? QString() : people->text(row, source);
+        return source < 0 ? QString() : people->valueAt(row, source).toString();
     };
     const QString subject = m_view == View::None ? QString() : m_subject;
     GridPrinter::print(&m_main, QStringLiteral("人口信息"),

@@ -3,6 +3,7 @@
 #include "app/TFMain.h"
 #include "core/AppSettings.h"
 #include "data/DataModule.h"
+#include "data/Dataset.h"
 #include "people/GridPrinter.h"
 #include "people/HouseholdGrid.h"
 #include "people/RegisterPage.h"
@@ -193,10 +194,10 @@ void TestGridPrinter::nothingToPrint() {
 
 namespace {
 
-// One more person than a print asks about, all found by "居民".
-void fillPastConfirm(Fixture& o) {
+// One more person than a print asks about, or count, all found by "居民".
+void fillPastConfirm(Fixture& o, int count = GridPrinter::kConfirmRows + 1) {
     Transaction t(*o.dm->cn);
-    for (int i = 0; i <= GridPrinter::kConfirmRows; ++i) {
+    for (int i = 0; i < count; ++i) {
         o.dm->cn->exec(
             QStringLiteral("insert into main(dwhzlh1, fh1, xm1) values(?, ?, ?)"),
             {QStringLiteral("1栋"), QStringLiteral("01-01"), QStringLiteral("居民%1").arg(i)});
@@ -220,30 +221,42 @@ void TestGridPrinter::largeResultAsksFirst() {
 }
 
 void TestGridPrinter::largeResultShowsProgress_data() {
-    QTest::addColumn<bool>("cancel");
-    QTest::newRow("printed") << false;
-    QTest::newRow("取消") << true;
+    QTest::addColumn<int>("people");
+    QTest::addColumn<QString>("cancelAt");
+    QTest::addColumn<QStringList>("labels");
+    const QString reading = QStringLiteral("正在读取数据……");
+    const QString pages = QStringLiteral("正在准备打印页面……");
+    const int few = GridPrinter::kConfirmRows + 1;  // read in one step
+    QTest::newRow("printed") << few << QString() << QStringList{pages};
+    QTest::newRow("取消 while making pages") << few << pages << QStringList{pages};
+    // Enough people for the list to be read in several steps.
+    QTest::newRow("取消 while reading") << 20000 << reading << QStringList{reading};
 }
 
-// Its pages take seconds to make: a window says so and 取消 stops it, leaving no file.
+// Reading the list and making its pages take seconds: a window says so and 取消 stops either,
+// leaving no file.
 void TestGridPrinter::largeResultShowsProgress() {
-    QFETCH(bool, cancel);
+    QFETCH(int, people);
+    QFETCH(QString, cancelAt);
+    QFETCH(QStringList, labels);
     Fixture o;
     TESSALY_REQUIRE_DATABASE(o);
-    fillPastConfirm(o);
+    fillPastConfirm(o, people);
+    // One range of keys a step, as on a slow disk.
+    o.w->people->ADOQPeople->setFetchBudget(0);
     Dialogs::setNextAnswer(true);
     Dialogs::setNextFileName(o.pdf());
-    QStringList labels;
+    QStringList shown;
     QTimer watch;
     watch.setInterval(0);
     QObject::connect(&watch, &QTimer::timeout, [&] {
         for (QWidget* top : QApplication::topLevelWidgets()) {
             auto* d = qobject_cast<QProgressDialog*>(top);
             if (d && d->objectName() == QLatin1String("dlgPrintProgress") && d->isVisible()) {
-                if (labels.isEmpty() || labels.last() != d->labelText()) {
-                    labels << d->labelText();
+                if (shown.isEmpty() || shown.last() != d->labelText()) {
+                    shown << d->labelText();
                 }
-                if (cancel) {
+                if (d->labelText() == cancelAt) {
                     d->cancel();
                 }
             }
@@ -252,9 +265,10 @@ void TestGridPrinter::largeResultShowsProgress() {
     watch.start();
     QTest::mouseClick(o.w->people->BtnMainPrint, Qt::LeftButton);
     watch.stop();
-    QCOMPARE(labels, QStringList{"正在准备打印页面……"});
-    QCOMPARE(Dialogs::texts(Dialogs::Kind::Print), QStringList{"人口信息"});
-    QCOMPARE(QFileInfo::exists(o.pdf()), !cancel);
+    QCOMPARE(shown, labels);
+    QCOMPARE(Dialogs::texts(Dialogs::Kind::Print).size(),
+             labels.contains(QStringLiteral("正在准备打印页面……")) ? 1 : 0);
+    QCOMPARE(QFileInfo::exists(o.pdf()), cancelAt.isEmpty());
     for (QWidget* top : QApplication::topLevelWidgets()) {
         QVERIFY(!(top->objectName() == QLatin1String("dlgPrintProgress") && top->isVisible()));
     }
