@@ -8,7 +8,7 @@ packages=(
   libxlsxwriter-dev libfreexl-dev libminizip-dev zlib1g-dev
   qt6-translations-l10n fonts-noto-cjk xvfb xauth x11-apps imagemagick
   libreoffice-calc libreoffice-writer python3-uno poppler-utils
-  libclang-rt-14-dev clang
+  libclang-rt-14-dev clang lld
   dpkg-dev desktop-file-utils appstream
 )
 missing=()
