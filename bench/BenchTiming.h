@@ -26,6 +26,26 @@ inline double median(int runs, const std::function<void()>& fn) {
     return times[times.size() / 2];
 }
 
+// The longest stretch between two calls of tick(), from the start to the end: as long as a
+// window that paints only at those calls could not paint.
+class LongestGap {
+public:
+    LongestGap() { m_since.start(); }
+    void tick() {
+        m_longest = std::max(m_longest, ms(m_since));
+        m_since.start();
+    }
+    // The end counts as a last call.
+    double end() {
+        tick();
+        return m_longest;
+    }
+
+private:
+    QElapsedTimer m_since;
+    double m_longest = 0;
+};
+
 namespace detail {
 
 // A line of /proc/self/status in kB, or -1 where /proc does not tell.

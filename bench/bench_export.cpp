@@ -40,19 +40,17 @@ struct Written {
 };
 
 Written msToWrite(const ExportWriter& writer, const ExportTable& table, const QString& path) {
-    Written w;
     QElapsedTimer timer;
-    QElapsedTimer silence;
     timer.start();
-    silence.start();
-    const ExportProgress progress{[&](int) {
-        w.longestSilence = std::max(w.longestSilence, ms(silence));
-        silence.start();
+    bench::LongestGap silence;
+    const ExportProgress progress{[&silence](int) {
+        silence.tick();
         return true;
     }};
     writer.write(table, path, progress);
+    Written w;
     w.total = ms(timer);
-    w.longestSilence = std::max(w.longestSilence, ms(silence));
+    w.longestSilence = silence.end();
     return w;
 }
 

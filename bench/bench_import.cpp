@@ -9,6 +9,7 @@
 // Usage: bench_import [rows] [folder] [runs]   TESSALY_BENCH_SKIP_BIG=1 leaves out the big sheets
 #include "BenchImport.h"
 #include "BenchTable.h"
+#include "BenchTiming.h"
 #include "core/AppSettings.h"
 #include "core/Errors.h"
 #include "data/Grams.h"
@@ -285,22 +286,19 @@ double importFile(const QString& label, const QString& file, const QString& fold
     Schema::createTables(*cn);
 
     QElapsedTimer timer;
-    QElapsedTimer silence;
     timer.start();
-    silence.start();
-    // The longest stretch without a progress call, the end included: as long the import's
-    // window could not paint.
-    qint64 longestSilence = 0;
+    // The import's window paints only at its progress calls.
+    bench::LongestGap silence;
     const ImportReport report =
-        bench::importRegister(*cn, file, HeaderMatcher::kScanRows, [&](int, qint64) {
-            longestSilence = std::max(longestSilence, silence.restart());
+        bench::importRegister(*cn, file, HeaderMatcher::kScanRows, [&silence](int, qint64) {
+            silence.tick();
             return true;
         });
-    longestSilence = std::max(longestSilence, silence.elapsed());
+    const double longestSilence = silence.end();
     const double seconds = timer.elapsed() / 1000.0;
     std::printf(
         "%-5s %8lld rows imported (%lld skipped) in %6.2f s: %8.0f rows/s, longest without "
-        "progress %lld ms\n",
+        "progress %.0f ms\n",
         qPrintable(label), report.imported, qint64(report.skipped.size()), seconds,
         report.imported / seconds, longestSilence);
     return report.imported / seconds;
